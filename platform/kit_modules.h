@@ -1,0 +1,15 @@
+// Start and end of the kit's back-end modules; InitializeKit and ShutdownKit call these.
+#pragma once
+
+namespace Kit {
+
+// Drawing back end (images, 2D, text, 3D); runs once the GL context exists.
+bool InitGraphicsModule();
+void ShutdownGraphicsModule();
+// Called just before the screen picture is presented: flush any batched drawing.
+void FlushGraphicsBatch();
+
+bool InitSoundModule();
+void ShutdownSoundModule();
+
+}  // namespace Kit

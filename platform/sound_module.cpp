@@ -1,0 +1,8 @@
+#include "platform/kit_modules.h"
+
+namespace Kit {
+
+bool InitSoundModule() { return true; }
+void ShutdownSoundModule() {}
+
+}  // namespace Kit

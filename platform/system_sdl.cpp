@@ -1,0 +1,274 @@
+// System and window on SDL2.
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/gl_screen.h"
+#include "platform/input_internal.h"
+#include "platform/kit_modules.h"
+#include "platform/services.h"
+#include "platform/system.h"
+#include "platform/test_driver_state.h"
+
+namespace Kit {
+
+namespace {
+
+struct WindowSettings {
+  int width = 1280;
+  int height = 720;
+  int colourBits = 32;
+  int refreshRate = 60;
+  bool windowed = true;
+  bool resizable = false;
+  bool stretch = false;
+  bool runInBackground = false;
+  double scaleX = 1.0;
+  double scaleY = 1.0;
+  std::string title = "Kit";
+};
+
+WindowSettings settings;
+SDL_Window* window = nullptr;
+SDL_GLContext glContext = nullptr;
+bool initialized = false;
+bool closing = false;
+uint32_t clockBase = 0;
+
+void ApplyWindowSize() {
+  if (!window || !settings.windowed) return;
+  int w = static_cast<int>(settings.width * settings.scaleX + 0.5);
+  int h = static_cast<int>(settings.height * settings.scaleY + 0.5);
+  if (w < 1) w = 1;
+  if (h < 1) h = 1;
+  SDL_SetWindowSize(window, w, h);
+}
+
+bool VideoDriverAvailable() {
+  // The offscreen driver is taken only when SDL_VIDEODRIVER asks for it; without it a
+  // display must be present.
+  const char* requested = getenv("SDL_VIDEODRIVER");
+  if (requested && *requested) return true;
+  const char* x = getenv("DISPLAY");
+  const char* wl = getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
+
+}  // namespace
+
+SDL_Window* KitWindow() { return window; }
+
+int SetScreenMode(int width, int height, int colourBits, int refreshRate) {
+  if (initialized || width <= 0 || height <= 0) return -1;
+  settings.width = width;
+  settings.height = height;
+  settings.colourBits = colourBits;
+  settings.refreshRate = refreshRate;
+  return 0;
+}
+
+int ChangeWindowMode(int windowed) {
+  settings.windowed = windowed != 0;
+  if (window) {
+    SDL_SetWindowFullscreen(window, settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (settings.windowed) ApplyWindowSize();
+  }
+  return 0;
+}
+
+int SetWindowTitle(const char* title) {
+  settings.title = title ? title : "";
+  if (window) SDL_SetWindowTitle(window, settings.title.c_str());
+  return 0;
+}
+
+int AllowWindowResize(int resizable, int stretch) {
+  settings.resizable = resizable != 0;
+  settings.stretch = stretch != 0;
+  if (window) SDL_SetWindowResizable(window, settings.resizable ? SDL_TRUE : SDL_FALSE);
+  return 0;
+}
+
+int SetWindowScale(double xScale, double yScale) {
+  if (!(xScale > 0.0) || xScale > 16.0) return -1;
+  if (yScale < 0.0) yScale = xScale;
+  if (!(yScale > 0.0) || yScale > 16.0) return -1;
+  settings.scaleX = xScale;
+  settings.scaleY = yScale;
+  ApplyWindowSize();
+  return 0;
+}
+
+double GetWindowScale() {
+  if (window && settings.windowed) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w > 0) return static_cast<double>(w) / settings.width;
+  }
+  return settings.scaleX;
+}
+
+int SetRunInBackground(int enabled) {
+  settings.runInBackground = enabled != 0;
+  return 0;
+}
+
+bool IsKitInitialized() { return initialized; }
+
+int InitializeKit() {
+  if (initialized) return 0;
+  if (!VideoDriverAvailable()) {
+    fprintf(stderr, "No display: set DISPLAY, or SDL_VIDEODRIVER=offscreen to run without one.\n");
+    return -1;
+  }
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
+    LogLine("InitializeKit: SDL video failed: %s", SDL_GetError());
+    return -1;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+    LogLine("InitializeKit: no joystick support: %s", SDL_GetError());
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  int w = static_cast<int>(settings.width * settings.scaleX + 0.5);
+  int h = static_cast<int>(settings.height * settings.scaleY + 0.5);
+  window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window) {
+    fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
+    LogLine("InitializeKit: window failed: %s", SDL_GetError());
+    SDL_Quit();
+    return -1;
+  }
+  glContext = SDL_GL_CreateContext(window);
+  if (!glContext) {
+    fprintf(stderr, "Cannot create an OpenGL 3.3 context: %s\n", SDL_GetError());
+    LogLine("InitializeKit: OpenGL 3.3 context failed: %s", SDL_GetError());
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_Quit();
+    return -1;
+  }
+  SDL_GL_MakeCurrent(window, glContext);
+  SDL_GL_SetSwapInterval(0);
+  if (!CreateGlScreen(settings.width, settings.height)) {
+    LogLine("InitializeKit: screen target failed");
+    SDL_GL_DeleteContext(glContext);
+    SDL_DestroyWindow(window);
+    glContext = nullptr;
+    window = nullptr;
+    SDL_Quit();
+    return -1;
+  }
+  initialized = true;
+  closing = false;
+  clockBase = SDL_GetTicks();
+  OpenInputDevices();
+  if (!InitGraphicsModule()) {
+    LogLine("InitializeKit: graphics back end failed");
+    ShutdownKit();
+    return -1;
+  }
+  if (!InitSoundModule()) {
+    // The game runs on without sound.
+    LogLine("InitializeKit: sound back end failed; running without sound");
+  }
+  LogLine("InitializeKit: %dx%d window, OpenGL %s", settings.width, settings.height,
+          reinterpret_cast<const char*>(SDL_GL_GetCurrentContext() ? "3.3 core" : "?"));
+  return 0;
+}
+
+int ShutdownKit() {
+  if (!initialized) return -1;
+  WaitForPendingLoads();
+  ShutdownSoundModule();
+  ShutdownGraphicsModule();
+  CloseInputDevices();
+  DestroyGlScreen();
+  if (glContext) SDL_GL_DeleteContext(glContext);
+  if (window) SDL_DestroyWindow(window);
+  glContext = nullptr;
+  window = nullptr;
+  SDL_Quit();
+  initialized = false;
+  return 0;
+}
+
+int PumpMessages() {
+  TestDriver::OnPump();
+  RunFinishedLoadJobs();
+  if (!initialized) return -1;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        closing = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closing = true;
+        break;
+      default:
+        HandleInputEvent(e);
+        break;
+    }
+  }
+  if (TestDriver::State().closeRequested) closing = true;
+  if (!settings.runInBackground && !TestDriver::IsEnabled()) {
+    // Sleep while the window is minimised and not allowed to run in the background.
+    while (!closing && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) {
+      SDL_WaitEventTimeout(&e, 100);
+      if (e.type == SDL_QUIT) closing = true;
+    }
+  }
+  return closing ? -1 : 0;
+}
+
+int GetMillisecondClock() {
+  auto& driver = TestDriver::State();
+  if (driver.enabled) return static_cast<int>(driver.nowMs++);
+  return static_cast<int>(SDL_GetTicks() - clockBase);
+}
+
+int WaitMilliseconds(int ms) {
+  if (ms < 0) ms = 0;
+  auto& driver = TestDriver::State();
+  if (driver.enabled) {
+    driver.nowMs += ms;
+    return 0;
+  }
+  SDL_Delay(static_cast<Uint32>(ms));
+  return 0;
+}
+
+DateTime GetLocalDateTime() {
+  time_t now = time(nullptr);
+  struct tm t;
+  localtime_r(&now, &t);
+  return DateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+}  // namespace Kit
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: keep the GL driver and other dlopen'ed libraries mapped to the end, so
+// leak reports inside them can be traced to (and suppressed by) their library names.
+extern "C" int dlclose(void*) { return 0; }
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libGLX_mesa\nleak:libGL.so\nleak:libEGL\nleak:libLLVM\nleak:swrast_dri\n"
+         "leak:libgallium\nleak:_dri.so\nleak:libfontconfig\nleak:libSDL2\nleak:libdbus\n"
+         "leak:libopenal\nleak:libX11\nleak:libxcb\nleak:libglapi\nleak:libdrm\nleak:libgbm\n"
+         "leak:libpulse\nleak:libasound\n";
+}
+#endif

@@ -1,0 +1,77 @@
+#include "platform/test_driver.h"
+
+#include <cstring>
+
+#include "platform/gl_screen.h"
+#include "platform/test_driver_state.h"
+
+namespace Kit::TestDriver {
+
+DriverState& State() {
+  static DriverState state;
+  return state;
+}
+
+void Enable() {
+  DriverState& s = State();
+  s = DriverState{};
+  s.enabled = true;
+  for (auto& pad : s.pads) pad = NeutralPadState();
+}
+
+void Disable() { State() = DriverState{}; }
+bool IsEnabled() { return State().enabled; }
+int64_t Now() { return State().nowMs; }
+void AdvanceClock(int ms) { State().nowMs += ms; }
+
+void SetKey(int scanCode, bool held) {
+  if (scanCode >= 0 && scanCode < 256) State().keys[scanCode] = held ? 1 : 0;
+}
+void ReleaseAllKeys() { std::memset(State().keys, 0, sizeof(State().keys)); }
+
+void SetPadCount(int count) { State().padCount = count < 0 ? 0 : (count > 16 ? 16 : count); }
+
+void SetPadState(int padNumber, const PadRawState& state) {
+  if (padNumber >= 1 && padNumber <= 16) State().pads[padNumber - 1] = state;
+}
+
+PadRawState NeutralPadState() {
+  PadRawState p{};
+  for (auto& h : p.hat) h = -1;
+  return p;
+}
+
+void SetKeyboardFailure(bool failing) { State().keyboardFailing = failing; }
+void SetFrameCallback(FrameCallback callback) { State().callback = std::move(callback); }
+int64_t PumpCount() { return State().pumps; }
+int64_t PresentCount() { return State().presents; }
+void RequestWindowClose() { State().closeRequested = true; }
+
+void OnPump() {
+  DriverState& s = State();
+  if (!s.enabled) return;
+  int64_t index = s.pumps++;
+  if (s.callback) s.callback(index);
+}
+
+void OnPresent() {
+  DriverState& s = State();
+  if (!s.enabled) return;
+  ++s.presents;
+}
+
+bool ReadPresentedPicture(std::vector<uint8_t>& rgba, int& width, int& height) {
+  width = ScreenWidth();
+  height = ScreenHeight();
+  return ReadScreenTarget(rgba);
+}
+
+uint32_t PresentedPixel(int x, int y) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!ReadPresentedPicture(rgba, w, h) || x < 0 || y < 0 || x >= w || y >= h) return 0;
+  const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+  return (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+}  // namespace Kit::TestDriver

@@ -1,0 +1,46 @@
+// Test driver: runs the game's real frame loops with a virtual clock and scripted input,
+// and reads back the presented picture. Tests enable it before InitializeKit.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/kit_types.h"
+
+namespace Kit::TestDriver {
+
+// Virtual clock and scripted input on. The clock starts at 0 and only moves when the game
+// reads it (1 ms per read, so busy waits end quickly) or waits.
+void Enable();
+void Disable();
+bool IsEnabled();
+
+// Virtual milliseconds since Enable.
+int64_t Now();
+void AdvanceClock(int ms);
+
+// Scripted keyboard (DirectInput scan codes) and pads (1-based pad numbers).
+void SetKey(int scanCode, bool held);
+void ReleaseAllKeys();
+void SetPadCount(int count);
+void SetPadState(int padNumber, const PadRawState& state);
+PadRawState NeutralPadState();
+// Makes ReadKeyboardState fail (returns -1) while set.
+void SetKeyboardFailure(bool failing);
+
+// Called at the head of every PumpMessages with the number of pumps before it (0 first).
+// Scripts set keys, pads and close requests here for the frame that is starting.
+using FrameCallback = std::function<void(int64_t pumpIndex)>;
+void SetFrameCallback(FrameCallback callback);
+int64_t PumpCount();
+int64_t PresentCount();
+
+// The window counts as closing from the next PumpMessages on.
+void RequestWindowClose();
+
+// The 1280x720 picture last presented, RGBA8, top row first.
+bool ReadPresentedPicture(std::vector<uint8_t>& rgba, int& width, int& height);
+// One pixel of that picture as 0xAARRGGBB.
+uint32_t PresentedPixel(int x, int y);
+
+}  // namespace Kit::TestDriver

@@ -1,0 +1,96 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "kit_fixture.h"
+#include "platform/input.h"
+#include "platform/test_driver.h"
+
+TEST(ScanCodes, PhysicalKeysMapToDirectInputCodes) {
+  struct Case {
+    SDL_Scancode sdl;
+    int dik;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_Z, 0x2C}, {SDL_SCANCODE_X, 0x2D},
+      {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_UP, 0xC8}, {SDL_SCANCODE_LEFT, 0xCB}, {SDL_SCANCODE_RIGHT, 0xCD},
+      {SDL_SCANCODE_DOWN, 0xD0}, {SDL_SCANCODE_HOME, 0xC7}, {SDL_SCANCODE_END, 0xCF},
+      {SDL_SCANCODE_KP_ENTER, 0x9C},
+      // The key-name table of the key configuration.
+      {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F}, {SDL_SCANCODE_RETURN, 0x1C},
+      {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_LCTRL, 0x1D},
+      {SDL_SCANCODE_RCTRL, 0x9D}, {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_PAGEUP, 0xC9},
+      {SDL_SCANCODE_PAGEDOWN, 0xD1}, {SDL_SCANCODE_INSERT, 0xD2}, {SDL_SCANCODE_DELETE, 0xD3},
+      {SDL_SCANCODE_MINUS, 0x0C}, {SDL_SCANCODE_INTERNATIONAL3, 0x7D}, {SDL_SCANCODE_PERIOD, 0x34},
+      {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_LALT, 0x38}, {SDL_SCANCODE_RALT, 0xB8},
+      {SDL_SCANCODE_SCROLLLOCK, 0x46}, {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_COMMA, 0x33},
+      {SDL_SCANCODE_INTERNATIONAL4, 0x79}, {SDL_SCANCODE_INTERNATIONAL5, 0x7B},
+      {SDL_SCANCODE_INTERNATIONAL2, 0x70}, {SDL_SCANCODE_APPLICATION, 0xDD},
+      {SDL_SCANCODE_CAPSLOCK, 0x3A}, {SDL_SCANCODE_PRINTSCREEN, 0xB7}, {SDL_SCANCODE_PAUSE, 0xC5},
+      {SDL_SCANCODE_LGUI, 0xDB}, {SDL_SCANCODE_RGUI, 0xDC}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+      {SDL_SCANCODE_KP_0, 0x52}, {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_KP_2, 0x50},
+      {SDL_SCANCODE_KP_3, 0x51}, {SDL_SCANCODE_KP_4, 0x4B}, {SDL_SCANCODE_KP_5, 0x4C},
+      {SDL_SCANCODE_KP_6, 0x4D}, {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_8, 0x48},
+      {SDL_SCANCODE_KP_9, 0x49}, {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_KP_PLUS, 0x4E},
+      {SDL_SCANCODE_KP_MINUS, 0x4A}, {SDL_SCANCODE_KP_PERIOD, 0x53}, {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+      {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F10, 0x44}, {SDL_SCANCODE_F11, 0x57}, {SDL_SCANCODE_F12, 0x58},
+      {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_B, 0x30}, {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_D, 0x20},
+      {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_F, 0x21}, {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23},
+      {SDL_SCANCODE_I, 0x17}, {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25}, {SDL_SCANCODE_L, 0x26},
+      {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_O, 0x18}, {SDL_SCANCODE_R, 0x13},
+      {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_V, 0x2F},
+      {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_1, 0x02},
+      {SDL_SCANCODE_9, 0x0A},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Kit::ScanCodeFromSdl(c.sdl), c.dik) << SDL_GetScancodeName(c.sdl);
+  }
+  EXPECT_EQ(Kit::ScanCodeFromSdl(SDL_SCANCODE_UNKNOWN), 0);
+}
+
+TEST_F(KitTest, ScriptedKeysReadExactlyOne) {
+  uint8_t keys[256];
+  Kit::TestDriver::SetKey(0x2C, true);
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x2C], 1);
+  EXPECT_EQ(keys[0x2D], 0);
+  Kit::TestDriver::SetKeyboardFailure(true);
+  EXPECT_EQ(Kit::ReadKeyboardState(keys), -1);
+}
+
+TEST_F(KitTest, PadBitsFollowSticksHatsAndButtons) {
+  Kit::TestDriver::SetPadCount(1);
+  struct Case {
+    int x, y, hat, button;
+    int bits;
+  };
+  const Case cases[] = {
+      {0, 0, -1, -1, 0},          {0, 1000, -1, -1, 0x1},   {-1000, 0, -1, -1, 0x2},
+      {1000, 0, -1, -1, 0x4},     {0, -1000, -1, -1, 0x8},  {0, 0, 4500, -1, 0x8 | 0x4},
+      {0, 0, 18000, -1, 0x1},     {0, 0, -1, 0, 0x10},      {0, 0, -1, 1, 0x20},
+      {0, 0, -1, 7, 0x10 << 7},   {300, -300, -1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Kit::PadRawState s = Kit::TestDriver::NeutralPadState();
+    s.x = c.x;
+    s.y = c.y;
+    s.hat[0] = c.hat;
+    if (c.button >= 0) s.buttons[c.button] = 0x80;
+    Kit::TestDriver::SetPadState(1, s);
+    EXPECT_EQ(Kit::ReadPadBits(1), c.bits) << c.x << " " << c.y << " " << c.hat << " " << c.button;
+  }
+}
+
+TEST_F(KitTest, MissingPadReadsNeutral) {
+  Kit::TestDriver::SetPadCount(0);
+  Kit::PadRawState s;
+  s.x = 77;
+  EXPECT_EQ(Kit::ReadPadRawState(1, s), -1);
+  EXPECT_EQ(s.x, 0);
+  EXPECT_EQ(s.hat[0], -1);
+  EXPECT_EQ(s.buttons[0], 0);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0);
+  EXPECT_EQ(Kit::ReadPadRawState(0, s), -1);
+  EXPECT_EQ(Kit::ReadPadRawState(17, s), -1);
+  EXPECT_EQ(Kit::CountPads(), 0);
+}
