@@ -59,11 +59,11 @@ bool AppendLzMatch(std::vector<uint8_t>& out, uint8_t escape, size_t length, siz
 }
 
 std::vector<uint8_t> MakeLzStream(uint32_t decodedSize, uint8_t escape, const std::vector<uint8_t>& codeBytes) {
-  std::vector<uint8_t> out(9);
+  std::vector<uint8_t> out(9 + codeBytes.size());
   PutU32(out, 0, decodedSize);
   PutU32(out, 4, uint32_t(codeBytes.size() + 9));
   out[8] = escape;
-  out.insert(out.end(), codeBytes.begin(), codeBytes.end());
+  std::copy(codeBytes.begin(), codeBytes.end(), out.begin() + 9);
   return out;
 }
 
