@@ -99,6 +99,8 @@ void TintedColor(uint32_t color, uint8_t out[4]);
 // FlushGraphicsBatch.
 void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count);
 void FlushSpriteBatch();
+// GL draw calls the batch has issued since start (tests and benchmarks).
+int SpriteBatchDrawCount();
 // The texture of glyphs uses the coverage shade; text.cpp calls this before drawing.
 unsigned WhiteTexture();
 

@@ -34,6 +34,7 @@ struct Renderer {
 };
 
 Renderer renderer;
+int drawCount = 0;
 
 int blendMode = BLEND_NONE;
 int blendStrength = 255;
@@ -203,6 +204,8 @@ void ShutdownSpriteRenderer() {
 
 unsigned WhiteTexture() { return renderer.white; }
 
+int SpriteBatchDrawCount() { return drawCount; }
+
 void FlushSpriteBatch() {
   if (!renderer.alive || renderer.vertices.empty()) return;
   GLint previousProgram = 0;
@@ -228,6 +231,7 @@ void FlushSpriteBatch() {
   glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * MAX_BATCH_VERTICES, nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(SpriteVertex) * renderer.vertices.size(), renderer.vertices.data());
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(renderer.vertices.size()));
+  ++drawCount;
   glBindVertexArray(0);
   glBindSampler(0, 0);
   glUseProgram(static_cast<GLuint>(previousProgram));
