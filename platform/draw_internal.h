@@ -108,6 +108,8 @@ unsigned WhiteTexture();
 bool InitSpriteRenderer();
 void ShutdownSpriteRenderer();
 bool InitTextRenderer();
+// Line height of the default font at its current size, in pixels (0 without a font).
+int DefaultFontLineHeight();
 void ShutdownTextRenderer();
 void ReleaseAllImageRecords();
 bool GraphicsAlive();

@@ -65,14 +65,14 @@ flat in int vShade;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
-  vec4 t;
-  if (vShade == 2) {
-    t = vec4(1.0);
-  } else {
-    t = texture(uTexture, vUv);
-    if (vShade == 1) t.a = 1.0;
-    if (vShade == 3) t = vec4(1.0, 1.0, 1.0, t.r);
-  }
+  // Branch-free: software renderers shade whole blocks of pixels at once.
+  vec4 t = texture(uTexture, vUv);
+  float opaque = float(vShade == 1);
+  float plain = float(vShade == 2);
+  float coverage = float(vShade == 3);
+  t.a = mix(t.a, 1.0, opaque);
+  t = mix(t, vec4(1.0, 1.0, 1.0, t.r), coverage);
+  t = mix(t, vec4(1.0), plain);
   fragColor = t * vColor;
 }
 )";
