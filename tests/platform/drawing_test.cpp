@@ -1,5 +1,6 @@
 // 2D drawing on the offscreen screen target: blend modes, tint, the image draw calls,
 // shapes, targets, screen copies and filters, read back from the presented picture.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +33,12 @@ class DrawingTest : public KitTest {
     Kit::SetTextureFilter(0);
     Kit::SetBlendMode(Kit::BLEND_NONE, 255);
     Kit::SetDrawTint(255, 255, 255);
+  }
+
+  void TearDown() override {
+    Kit::FlushGraphicsBatch();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    KitTest::TearDown();
   }
 
   // Clears the screen to the colour.
