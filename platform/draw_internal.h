@@ -51,6 +51,8 @@ Image* FindImage(ObjectHandle handle);
 std::shared_ptr<Texture> MakeTextureFromPicture(const RgbaImage& picture);
 // Makes an empty texture with a framebuffer (and a depth buffer when asked). Main thread.
 std::shared_ptr<Texture> MakeTargetTexture(int width, int height, bool withDepth);
+// A framebuffer that draws into the texture (its own, or a shared one it is attached to).
+unsigned FramebufferForTexture(const Texture& texture);
 // Reads and writes an image's rectangle (pictures top row first). Main thread.
 bool ReadImageRect(const Image& image, RgbaImage& out);
 bool WriteImageRect(const Image& image, const RgbaImage& picture);
@@ -117,6 +119,7 @@ bool InitTextRenderer();
 int DefaultFontLineHeight();
 void ShutdownTextRenderer();
 void ReleaseAllImageRecords();
+void ShutdownImageFilters();
 bool GraphicsAlive();
 
 }  // namespace Kit
