@@ -53,9 +53,8 @@ std::shared_ptr<Texture> MakeTextureFromPicture(const RgbaImage& picture);
 std::shared_ptr<Texture> MakeTargetTexture(int width, int height, bool withDepth);
 // A framebuffer that draws into the texture (its own, or a shared one it is attached to).
 unsigned FramebufferForTexture(const Texture& texture);
-// Reads and writes an image's rectangle (pictures top row first). Main thread.
+// Reads an image's rectangle (picture top row first). Main thread.
 bool ReadImageRect(const Image& image, RgbaImage& out);
-bool WriteImageRect(const Image& image, const RgbaImage& picture);
 
 // The current draw target: its framebuffer and size. The screen is handle -2.
 ObjectHandle CurrentTargetHandle();

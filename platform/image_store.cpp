@@ -155,24 +155,6 @@ bool ReadImageRect(const Image& image, RgbaImage& out) {
   return true;
 }
 
-bool WriteImageRect(const Image& image, const RgbaImage& picture) {
-  if (!image.texture || !GraphicsAlive() || picture.Empty()) return false;
-  FlushGraphicsBatch();
-  const Texture& t = *image.texture;
-  int w = std::min(picture.width, image.width), h = std::min(picture.height, image.height);
-  std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    int sy = t.bottomUp ? h - 1 - y : y;  // GL rows run upward in bottom-up textures
-    std::memcpy(&rows[static_cast<size_t>(y) * w * 4], picture.Pixel(0, sy), static_cast<size_t>(w) * 4);
-  }
-  int glY = t.bottomUp ? t.height - (image.y + h) : image.y;
-  glBindTexture(GL_TEXTURE_2D, t.id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, image.x, glY, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return true;
-}
-
 // ---- Loading --------------------------------------------------------------------------
 
 namespace {
