@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/test_driver.h"
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
@@ -210,6 +211,10 @@ int SpriteBatchDrawCount() { return drawCount; }
 
 void FlushSpriteBatch() {
   if (!rendererAlive || renderer.vertices.empty()) return;
+  if (TestDriver::DrawingSuppressed()) {
+    renderer.vertices.clear();
+    return;
+  }
   GLint previousProgram = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
   RebindCurrentTarget();

@@ -61,6 +61,7 @@ void ForgetTargetIfSelected(const Texture* texture) {
 int ClearRenderTarget() {
   if (!IsKitInitialized()) return -1;
   FlushGraphicsBatch();
+  if (TestDriver::DrawingSuppressed()) return 0;
   RebindCurrentTarget();
   glDisable(GL_SCISSOR_TEST);
   glClearColor(clearR, clearG, clearB, CurrentTargetHasAlpha() ? 0.0f : 1.0f);

@@ -1,5 +1,6 @@
 // The screen target: a 1280x720 framebuffer the game draws into, scaled to the window at
 // every present.
+#include "platform/test_driver.h"
 #include "platform/gl_screen.h"
 
 #include <SDL2/SDL.h>
@@ -67,6 +68,7 @@ void BindScreenTarget() {
 void PresentScreen() {
   SDL_Window* window = KitWindow();
   if (!window || !screenFbo) return;
+  if (TestDriver::DrawingSuppressed()) return;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window, &w, &h);
   GLint previous = 0;

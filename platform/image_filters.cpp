@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/test_driver.h"
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
@@ -227,6 +228,7 @@ int RunFilter(Image* source, Image* target, int kind, int p0, int p1, int p2, in
   if (!source || !target || !source->texture || !target->texture) return -1;
   if (kind < IMAGE_FILTER_MONOCHROME || kind > IMAGE_FILTER_BRIGHT_CLIP) return -1;
   FlushGraphicsBatch();
+  if (TestDriver::DrawingSuppressed()) return 0;
   if (!EnsureFilterProgram()) return -1;
 
   Rect src{source->texture.get(), source->x, source->y, source->width, source->height};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/test_driver.h"
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/handle_table.h"
@@ -349,6 +350,7 @@ int CopyScreenToImage(int x1, int y1, int x2, int y2, ObjectHandle handle) {
   int w = x2 - x1, h = y2 - y1;
   const Texture& t = *image->texture;
   if (CurrentTargetFramebuffer() == t.fbo && t.fbo) return -1;  // copying a target into itself
+  if (TestDriver::DrawingSuppressed()) return 0;
   GLuint dst = FramebufferForTexture(t);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, CurrentTargetFramebuffer());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);

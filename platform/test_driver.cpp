@@ -41,6 +41,9 @@ PadRawState NeutralPadState() {
   return p;
 }
 
+void SetDrawingSuppressed(bool suppressed) { State().drawingSuppressed = suppressed; }
+bool DrawingSuppressed() { return State().drawingSuppressed; }
+
 void SetKeyboardFailure(bool failing) { State().keyboardFailing = failing; }
 void SetFrameCallback(FrameCallback callback) { State().callback = std::move(callback); }
 int64_t PumpCount() { return State().pumps; }

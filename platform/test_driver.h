@@ -38,6 +38,12 @@ int64_t PresentCount();
 // The window counts as closing from the next PumpMessages on.
 void RequestWindowClose();
 
+// Drawing off: draw calls, filters, clears, copies and presents still run their checks and
+// bookkeeping but send nothing to the GL, so long scripted walks (thousands of frames) do not
+// spend their time rasterising pictures nobody reads. Off by default.
+void SetDrawingSuppressed(bool suppressed);
+bool DrawingSuppressed();
+
 // The 1280x720 picture last presented, RGBA8, top row first.
 bool ReadPresentedPicture(std::vector<uint8_t>& rgba, int& width, int& height);
 // One pixel of that picture as 0xAARRGGBB.

@@ -14,6 +14,7 @@ struct DriverState {
   int64_t presents = 0;
   bool closeRequested = false;
   bool keyboardFailing = false;
+  bool drawingSuppressed = false;
   uint8_t keys[256] = {};
   int padCount = 0;
   PadRawState pads[16] = {};

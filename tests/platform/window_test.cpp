@@ -80,3 +80,20 @@ TEST(KitStart, CallsBeforeInitialisationFailCleanly) {
   EXPECT_EQ(Kit::PresentFrame(), -1);
   EXPECT_NE(Kit::PumpMessages(), 0);
 }
+
+TEST_F(KitTest, SuppressedDrawingLeavesThePictureButKeepsTheBookkeeping) {
+  Kit::SetClearColor(0, 0, 255);
+  Kit::ClearRenderTarget();
+  Kit::PresentFrame();
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  Kit::SetClearColor(255, 0, 0);
+  EXPECT_EQ(Kit::ClearRenderTarget(), 0);
+  EXPECT_EQ(Kit::DrawRectangle(0, 0, 1280, 720, Kit::MakePackedColor(0, 255, 0), 1), 0);
+  EXPECT_EQ(Kit::PresentFrame(), 0);
+  EXPECT_EQ(Kit::TestDriver::PresentCount(), 2);
+  EXPECT_EQ(Kit::TestDriver::PresentedPixel(640, 360), 0xFF0000FFu);
+  Kit::TestDriver::SetDrawingSuppressed(false);
+  Kit::DrawRectangle(0, 0, 1280, 720, Kit::MakePackedColor(0, 255, 0), 1);
+  Kit::PresentFrame();
+  EXPECT_EQ(Kit::TestDriver::PresentedPixel(640, 360), 0xFF00FF00u);
+}
