@@ -190,6 +190,29 @@ std::vector<uint8_t> MakeOgg(const Signal& signal, const std::vector<std::string
   return out;
 }
 
+void FixOggChecksums(std::vector<uint8_t>& bytes) {
+  size_t pos = 0;
+  while (pos + 27 <= bytes.size()) {
+    if (std::memcmp(bytes.data() + pos, "OggS", 4) != 0) {
+      ++pos;
+      continue;
+    }
+    size_t segments = bytes[pos + 26];
+    size_t headerLen = 27 + segments;
+    if (pos + headerLen > bytes.size()) break;
+    size_t bodyLen = 0;
+    for (size_t i = 0; i < segments; ++i) bodyLen += bytes[pos + 27 + i];
+    if (pos + headerLen + bodyLen > bytes.size()) break;
+    ogg_page page;
+    page.header = bytes.data() + pos;
+    page.header_len = static_cast<long>(headerLen);
+    page.body = bytes.data() + pos + headerLen;
+    page.body_len = static_cast<long>(bodyLen);
+    ogg_page_checksum_set(&page);
+    pos += headerLen + bodyLen;
+  }
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
