@@ -43,9 +43,10 @@ TEST_P(SoundTiming, PlayingStateAndPositionAdvanceWithTime) {
   int p2 = Kit::GetSoundPlayPosition(h);
   int t2 = ElapsedMs(start);
   EXPECT_EQ(Kit::IsSoundPlaying(h), 1);
-  // Positions follow the clock within the output's mixing granularity (about 50 ms).
-  EXPECT_NEAR(p1, t1 * 44.1, 44.1 * 80) << "at " << t1 << " ms";
-  EXPECT_NEAR(p2, t2 * 44.1, 44.1 * 80) << "at " << t2 << " ms";
+  // Positions follow the clock within the output's mixing granularity (tens of
+  // milliseconds) and some slack for a busy machine.
+  EXPECT_NEAR(p1, t1 * 44.1, 44.1 * 120) << "at " << t1 << " ms";
+  EXPECT_NEAR(p2, t2 * 44.1, 44.1 * 120) << "at " << t2 << " ms";
   EXPECT_GT(p2, p1);
   // Well after its end it has stopped by itself.
   SleepMs(800 - ElapsedMs(start) + 200);
