@@ -149,7 +149,7 @@ bool InitSoundModule() {
     case Output::ManualLoopback:
       break;
   }
-  LogLine("InitSoundModule: %s output at %d Hz",
+  LogLine("InitSoundModule: output \"%s\" at %d Hz",
           s.current == Output::Device ? alcGetString(s.device, ALC_DEVICE_SPECIFIER)
                                       : (s.current == Output::TimedLoopback ? "timed silent" : "hand-rendered"),
           s.sampleRate);
