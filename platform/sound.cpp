@@ -109,6 +109,10 @@ HandleTable<PcmBuffer>& PcmBuffers() {
 
 bool load3DSounds = false;
 
+// The listener as OpenAL takes it, kept so that a new output gets it again.
+float listenerPosition[3] = {0.0f, 0.0f, 0.0f};
+float listenerOrientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // ---- loading -------------------------------------------------------------------------
@@ -420,6 +424,19 @@ void ServiceVoices() {
   });
 }
 
+void StopEveryVoice() {
+  Lock lock(Mutex());
+  Sounds().ForEach([](ObjectHandle, Sound& s) {
+    for (Voice& v : s.voices) ReleaseVoice(v, 0);
+  });
+}
+
+void ApplyListener() {
+  Lock lock(Mutex());
+  alListenerfv(AL_POSITION, listenerPosition);
+  alListenerfv(AL_ORIENTATION, listenerOrientation);
+}
+
 void ReleaseEverything() {
   Lock lock(Mutex());
   Sounds().ForEach([](ObjectHandle, Sound& s) {
@@ -428,6 +445,9 @@ void ReleaseEverything() {
   Sounds().ReleaseAll();
   PcmBuffers().ReleaseAll();
   load3DSounds = false;
+  listenerPosition[0] = listenerPosition[1] = listenerPosition[2] = 0.0f;
+  const float facing[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+  std::copy(facing, facing + 6, listenerOrientation);
 }
 
 }  // namespace SoundInternal
@@ -496,6 +516,7 @@ int SetLoad3DSounds(int enabled) {
 
 int StartSound(ObjectHandle handle, int playMode, int fromStart) {
   if (playMode != SOUND_PLAY_WAIT && playMode != SOUND_PLAY_BACKGROUND && playMode != SOUND_PLAY_LOOP) return -1;
+  if (!SoundInternal::OutputOpen()) return -1;
   int voiceIndex;
   {
     Lock lock(SoundInternal::Mutex());
@@ -600,13 +621,16 @@ int SetListenerPose(const Vector3& position, const Vector3& frontTarget) {
   float ax = frontTarget.x - position.x, ay = frontTarget.y - position.y, az = frontTarget.z - position.z;
   float length = std::sqrt(ax * ax + ay * ay + az * az);
   Lock lock(SoundInternal::Mutex());
-  alListener3f(AL_POSITION, position.x, position.y, -position.z);
+  listenerPosition[0] = position.x;
+  listenerPosition[1] = position.y;
+  listenerPosition[2] = -position.z;
   if (length > 1e-6f) {
     // Straight up or down leaves +Y useless as the up direction; take the world's forward.
     bool vertical = std::fabs(ax) + std::fabs(az) <= 1e-6f * length;
-    float orientation[6] = {ax, ay, -az, 0.0f, vertical ? 0.0f : 1.0f, vertical ? -1.0f : 0.0f};
-    alListenerfv(AL_ORIENTATION, orientation);
+    const float orientation[6] = {ax, ay, -az, 0.0f, vertical ? 0.0f : 1.0f, vertical ? -1.0f : 0.0f};
+    std::copy(orientation, orientation + 6, listenerOrientation);
   }
+  SoundInternal::ApplyListener();
   return 0;
 }
 

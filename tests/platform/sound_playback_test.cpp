@@ -360,3 +360,21 @@ TEST_F(HandRenderedSoundTest, SoundReleasedWhileLoadingIsDroppedQuietly) {
   EXPECT_EQ(Kit::IsSoundPlaying(h), -1);
   EXPECT_EQ(LogLinesWith("tone.ogg"), 0);
 }
+
+TEST_F(HandRenderedSoundTest, SoundsEndWithTheKitAndCallsFailCleanlyWithoutIt) {
+  std::string path = Write("flat.wav", TestSound::MakeWav(Flat(44100, 0.1f)));
+  Kit::ObjectHandle h = Kit::LoadSoundFile(path.c_str(), 3, -1);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(Kit::StartSound(h, Kit::SOUND_PLAY_LOOP, 1), 0);
+  ASSERT_EQ(Kit::ShutdownKit(), 0);
+  EXPECT_EQ(Kit::IsSoundPlaying(h), -1);
+  EXPECT_EQ(Kit::LoadSoundFile(path.c_str(), 3, -1), -1);
+  EXPECT_EQ(LogLinesWith("sound is not running"), 1);
+  EXPECT_EQ(Kit::SetListenerPose({0, 0, 0}, {1, 0, 0}), -1);
+  EXPECT_EQ(Kit::ReleaseAllSounds(), 0);
+  // Decoded samples need no output.
+  Kit::ObjectHandle pcm = Kit::LoadPcmBuffer(path.c_str());
+  EXPECT_NE(pcm, -1);
+  EXPECT_EQ(Kit::CreateSoundFromPcm(pcm, 3), -1);
+  EXPECT_EQ(Kit::ReleasePcmBuffer(pcm), 0);
+}
