@@ -234,7 +234,7 @@ void ReleaseVoice(Voice& v, int64_t resumePos) {
 bool FillChunk(const Sound& s, Voice& v, Chunk& c) {
   const SoundData& d = *s.data;
   static thread_local std::vector<int16_t> samples;
-  samples.resize(static_cast<size_t>(CHUNK_FRAMES * d.channels));
+  samples.resize(static_cast<size_t>(CHUNK_FRAMES * 2));
   int64_t loopStart = 0, loopEnd = d.frames;
   if (v.looping) LoopRange(s, loopStart, loopEnd);
   c.segments.clear();
@@ -265,8 +265,15 @@ bool FillChunk(const Sound& s, Voice& v, Chunk& c) {
     c.frames += got;
   }
   if (c.frames == 0) return false;
-  alBufferData(c.buffer, d.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
-               static_cast<ALsizei>(c.frames * d.channels * 2), d.sampleRate);
+  int channels = d.channels;
+  if (channels == 1 && !s.positional) {
+    // A plain mono sound plays at full level on both sides, not panned to the centre
+    // (which would lower it by 3 dB against stereo sounds).
+    for (int64_t i = c.frames - 1; i >= 0; --i) samples[2 * i] = samples[2 * i + 1] = samples[i];
+    channels = 2;
+  }
+  alBufferData(c.buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
+               static_cast<ALsizei>(c.frames * channels * 2), d.sampleRate);
   return true;
 }
 
