@@ -34,12 +34,14 @@ using SoundDecode::PcmData;
 using SoundDecode::SampleReader;
 
 constexpr int CHUNK_FRAMES = 4096;
-constexpr int QUEUE_BUFFERS = 4;
+// Six buffers queue about half a second at 44.1 kHz: enough for the refilling thread to
+// be held up on a busy machine without the output running dry.
+constexpr int QUEUE_BUFFERS = 6;
 constexpr int MAX_PLAY_BUFFERS = 32;
 // Ogg files longer than this stream from the decoder instead of being decoded at load.
 // Decoded, 44.1 kHz stereo music costs 10.6 MB a minute; streamed, a track keeps only its
 // file (about 0.9 MB a minute at 120 kbit/s) plus, while it plays, a decoder of about
-// 180 KB and a 64 KB play queue. Positional sounds are always decoded (they are short
+// 180 KB and a 96 KB play queue. Positional sounds are always decoded (they are short
 // effects, made mono at load).
 constexpr int STREAM_AFTER_SECONDS = 10;
 constexpr float DEFAULT_RANGE_3D = 25600.0f;

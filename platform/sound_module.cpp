@@ -137,8 +137,11 @@ void TimedLoopbackLoop() {
   while (!s.stopping) {
     auto elapsed = std::chrono::steady_clock::now() - start;
     int64_t due = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * s.sampleRate / 1000000;
-    // After a stall (a suspended process) catch up at most one second.
-    if (due - rendered > s.sampleRate) rendered = due - s.sampleRate;
+    // Catch up a little lateness; after a longer stall (a busy or suspended process) the
+    // lost time is dropped, as a sound card would, rather than rushed through: a sound
+    // started during the stall must not jump ahead.
+    const int64_t catchUp = s.sampleRate / 50;
+    if (due - rendered > catchUp) rendered = due - catchUp;
     while (rendered < due && !s.stopping) {
       int n = static_cast<int>(std::min<int64_t>(due - rendered, 512));
       RenderStep(s, n, scratch);

@@ -389,17 +389,17 @@ TEST_F(HandRenderedSoundTest, SoundsEndWithTheKitAndCallsFailCleanlyWithoutIt) {
 }
 
 TEST_F(HandRenderedSoundTest, PlayThatRanDryGoesOnWhereItsQueueEnded) {
-  Kit::ObjectHandle h = Kit::LoadSoundFile(Write("numbered.wav", TestSound::MakeWav(Numbered(30000))).c_str(), 3, -1);
+  Kit::ObjectHandle h = Kit::LoadSoundFile(Write("numbered.wav", TestSound::MakeWav(Numbered(42000))).c_str(), 3, -1);
   ASSERT_NE(h, -1);
   ASSERT_EQ(Kit::StartSound(h, Kit::SOUND_PLAY_BACKGROUND, 1), 0);
   // Nothing refills the queue for longer than it lasts: the output falls silent...
   std::vector<float> starved;
-  Kit::SoundTestHooks::RenderStarved(25000, &starved);
+  Kit::SoundTestHooks::RenderStarved(36000, &starved);
   size_t last = 0;
   for (size_t i = 0; i < starved.size() / 2; ++i)
     if (starved[2 * i] != 0.0f) last = i;
   int64_t lastPlayed = FrameNumberAt(starved, last);
-  EXPECT_LT(lastPlayed, 25000);
+  EXPECT_LT(lastPlayed, 36000);
   EXPECT_EQ(starved[2 * (starved.size() / 2 - 1)], 0.0f);
   // ...but the play is not over: it goes on with the next frame once it is fed again.
   EXPECT_EQ(Kit::IsSoundPlaying(h), 1);
