@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/drawing.h"
 #include "platform/kit_modules.h"
+#include "platform/sound.h"
 #include "platform/services.h"
 #include "platform/sound_internal.h"
 #include "platform/sound_test_hooks.h"
@@ -187,6 +189,9 @@ void ServiceThread() {
 }  // namespace
 
 bool InitSoundModule() {
+  // ReleaseHandle hands sound and PCM buffer handles to us.
+  SetHandleReleaser(HANDLE_KIND_SOUND, [](ObjectHandle h) { return ReleaseSound(h); });
+  SetHandleReleaser(HANDLE_KIND_PCM_BUFFER, [](ObjectHandle h) { return ReleasePcmBuffer(h); });
   OutputState& s = State();
   if (s.open) return true;
   if (!OpenOutput(s, s.requested)) return false;

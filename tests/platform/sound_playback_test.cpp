@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/drawing.h"
 #include "platform/system.h"
 #include "tests/platform/sound_test_support.h"
 
@@ -412,4 +413,16 @@ TEST_F(HandRenderedSoundTest, PlayThatRanDryGoesOnWhereItsQueueEnded) {
   // It ends at its end.
   Render(30000);
   EXPECT_EQ(Kit::IsSoundPlaying(h), 0);
+}
+
+TEST_F(HandRenderedSoundTest, ReleaseHandleFreesSoundsAndPcmBuffers) {
+  Kit::ObjectHandle h = Kit::LoadSoundFile(Write("flat.wav", TestSound::MakeWav(Flat(1000, 0.1f))).c_str(), 3, -1);
+  Kit::ObjectHandle pcm = Kit::LoadPcmBuffer(Write("pcm.wav", TestSound::MakeWav(Flat(1000, 0.1f))).c_str());
+  ASSERT_NE(h, -1);
+  ASSERT_NE(pcm, -1);
+  EXPECT_EQ(Kit::ReleaseHandle(h), 0);
+  EXPECT_EQ(Kit::ReleaseHandle(pcm), 0);
+  EXPECT_EQ(Kit::ReleaseSound(h), -1);
+  EXPECT_EQ(Kit::ReleasePcmBuffer(pcm), -1);
+  EXPECT_EQ(Kit::ReleaseHandle(h), -1);
 }
