@@ -9,6 +9,7 @@
 #include "platform/handle_table.h"
 #include "platform/model_backend.h"
 #include "platform/services.h"
+#include "platform/system.h"
 
 namespace Kit {
 
@@ -439,7 +440,7 @@ int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool ba
     f.appearanceBits.range = &bf.appearanceRange;
     f.appearanceBits.liveWord = m.appearanceDirtyBits + bf.appearanceRange.word;
     SetIdentityTransform(f.worldMatrix);
-    SetIdentityMatrix(f.uvMatrix);
+    f.uvMatrix = SetIdentityMatrix();
     f.uvMatrixSet = 0;
     if (bf.usesSkinBones) {
       f.usesSkinBoneRefs = m.usesSkinBoneRefs + (bf.usesSkinBones - b.usesSkinBoneList);
