@@ -440,7 +440,7 @@ int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool ba
     f.appearanceBits.range = &bf.appearanceRange;
     f.appearanceBits.liveWord = m.appearanceDirtyBits + bf.appearanceRange.word;
     SetIdentityTransform(f.worldMatrix);
-    SetIdentityMatrix(f.uvMatrix);
+    f.uvMatrix = SetIdentityMatrix();
     f.uvMatrixSet = 0;
     if (bf.usesSkinBones) {
       f.usesSkinBoneRefs = m.usesSkinBoneRefs + (bf.usesSkinBones - b.usesSkinBoneList);
