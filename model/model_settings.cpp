@@ -221,37 +221,27 @@ int SetFrameUvTransform(ObjectHandle handle, int frame, float transU, float tran
                         float centreU, float centreV, float angle) {
   Model* m = Find(handle);
   if (!m || frame < 0 || frame >= m->base->frameCount) return -1;
-  Matrix4x4 mat, tmp;
+  Matrix4x4 mat = SetIdentityMatrix();
   uint8_t set = 0;
   if (angle != 0.0f) {
-    Matrix4x4 a, z, b, az;
-    SetIdentityMatrix(a);
+    Matrix4x4 a = SetIdentityMatrix();
     a.m[2][0] = -centreU;
     a.m[2][1] = -centreV;
-    MakeRotationZMatrix(z, angle);
-    SetIdentityMatrix(b);
+    Matrix4x4 b = SetIdentityMatrix();
     b.m[2][0] = centreU;
     b.m[2][1] = centreV;
-    MultiplyMatrices(az, a, z);
-    MultiplyMatrices(mat, az, b);
+    mat = MultiplyMatrices(MultiplyMatrices(a, MakeRotationZMatrix(angle)), b);
     set = 1;
-  } else {
-    SetIdentityMatrix(mat);
   }
   if (transU != 0.0f || transV != 0.0f) {
-    Matrix4x4 t;
-    SetIdentityMatrix(t);
+    Matrix4x4 t = SetIdentityMatrix();
     t.m[2][0] = transU;
     t.m[2][1] = transV;
-    MultiplyMatrices(tmp, mat, t);
-    mat = tmp;
+    mat = MultiplyMatrices(mat, t);
     set = 1;
   }
   if (scaleU != 1.0f || scaleV != 1.0f) {
-    Matrix4x4 s;
-    MakeScalingMatrix(s, scaleU, scaleV, 1.0f);
-    MultiplyMatrices(tmp, mat, s);
-    mat = tmp;
+    mat = MultiplyMatrices(mat, MakeScalingMatrix(Vector3{scaleU, scaleV, 1.0f}));
     set = 1;
   }
   ModelFrame& f = m->frames[frame];

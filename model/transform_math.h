@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 
-#include "model/model_math.h"
 #include "platform/kit_types.h"
 
 namespace Kit {
@@ -30,22 +29,30 @@ constexpr int SINE_TABLE_SIZE = 65536;
 
 // The 65536-entry sine table: entry i is the sine of i * 2pi / 65536.
 const float* SineTable();
-// The table index an angle within +-10 radians maps to. TableSinCos (model_math.h) takes
-// the sine and cosine from the table for angles within +-10 radians (quantised to
-// 2pi/65536), else from the library.
+// Sine and cosine as the rotation builders take them: from the table for angles within
+// +-10 radians (quantised to 2pi/65536), else from the library.
+void TableSinCos(float angle, float* sinOut, float* cosOut);
+// The table index an angle within +-10 radians maps to.
 uint32_t SineTableIndex(float angle);
 
 Transform3x4 IdentityTransform();
 
+// dst = B * A: A applied first, then B. dst must not alias A or B.
+void MultiplyTransform(Transform3x4& dst, const Transform3x4& a, const Transform3x4& b);
+// dst = B * Translate(A.t): only A's translation column is used.
+void MultiplyTranslationTransform(Transform3x4& dst, const Transform3x4& a, const Transform3x4& b);
+void TransformPoint(Vector3& out, const Vector3& p, const Transform3x4& m);
 void AddScaledTransform(Transform3x4& acc, const Transform3x4& m, float s);
 void AddTransformDifference(Transform3x4& acc, const Transform3x4& a, const Transform3x4& b);
 void AddScaledTransformDifference(Transform3x4& acc, const Transform3x4& a, const Transform3x4& b, float s);
 
+void ConvertMatrixFToTransformF(Transform3x4& out, const Matrix4x4& m);
+void ConvertModelTransformToMatrixF(Matrix4x4& out, const Transform3x4& t);
 void ConvertTransformFToModelTransform(Transform3x4& out, const Transform3x4& t);
 void ConvertMatrixFToModelTransform(Transform3x4& out, const Matrix4x4& m);
 
-// Euler builders (translation column 0), sines from TableSinCos; order 0 (XYZ) is
-// MakeRotationTransformXYZ of model_math.h.
+// Euler builders (translation column 0), sines from TableSinCos.
+void MakeRotationTransformXYZ(Transform3x4& out, float ax, float ay, float az);
 void MakeRotationTransformXZY(Transform3x4& out, float ax, float ay, float az);
 void MakeRotationTransformYZX(Transform3x4& out, float ax, float ay, float az);
 void MakeRotationTransformYXZ(Transform3x4& out, float ax, float ay, float az);
@@ -61,5 +68,13 @@ void MakeStandardQuaternionTransform(Transform3x4& out, const Quaternion& q);
 // The transposed form: the rotation by q's conjugate for a unit q.
 void MakeQuaternionTransform(Transform3x4& out, const Quaternion& q);
 void SlerpQuaternion(const Quaternion& q1, const Quaternion& q2, float t, Quaternion& out);
+
+// M := M * R1 * R2 * R3, the kit's row-vector turns of angles in the order's letter
+// sequence (reversed and negated with inverse). Orders outside 0..5 leave M unchanged.
+void BuildOrderedRotationMatrix(Matrix4x4& m, const Vector3& angles, int order, bool inverse);
+// A frame's default local matrix: scale, pre-rotation, rotation, inverse post-rotation,
+// extra XYZ turn, translation (row-vector order). pre, post and extra may be null.
+void BuildDefaultLocalMatrix(const Vector3* pre, const Vector3& rotation, const Vector3* post, const Vector3& scale,
+                             const Vector3& translation, const Vector3* extra, Matrix4x4& out, int order);
 
 }  // namespace Kit

@@ -658,8 +658,7 @@ Matrix4x4 ViewMatrix() {
   if (Dot(x, x) < 1e-12f) x = Cross(Vector3{0, 0, -1}, z);  // looking straight up or down
   x = Normalize(x);
   Vector3 y = Cross(z, x);
-  Matrix4x4 v;
-  SetIdentityMatrix(v);
+  Matrix4x4 v = SetIdentityMatrix();
   v.m[0][0] = x.x, v.m[1][0] = x.y, v.m[2][0] = x.z;
   v.m[0][1] = y.x, v.m[1][1] = y.y, v.m[2][1] = y.z;
   v.m[0][2] = z.x, v.m[1][2] = z.y, v.m[2][2] = z.z;
@@ -687,11 +686,7 @@ Matrix4x4 ProjectionMatrix() {
   return p;
 }
 
-Matrix4x4 ViewProjectionMatrix() {
-  Matrix4x4 vp;
-  MultiplyMatrices(vp, ViewMatrix(), ProjectionMatrix());
-  return vp;
-}
+Matrix4x4 ViewProjectionMatrix() { return MultiplyMatrices(ViewMatrix(), ProjectionMatrix()); }
 
 Vector3 CameraEye() { return scene.camera.eye; }
 
@@ -730,8 +725,7 @@ const ShaderLocations* BeginLitDraw(bool lit) {
   glUseProgram(program);
   const ShaderLocations& l = locations;
   Matrix4x4 view = ViewMatrix();
-  Matrix4x4 vp;
-  MultiplyMatrices(vp, view, ProjectionMatrix());
+  Matrix4x4 vp = MultiplyMatrices(view, ProjectionMatrix());
   // Row-vector matrices uploaded as they are read as their transpose by GLSL, so
   // M * v in the shader is v * M here.
   glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, &vp.m[0][0]);
