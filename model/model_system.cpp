@@ -508,62 +508,6 @@ ObjectHandle DuplicateModel(ObjectHandle model) {
   return h;
 }
 
-void UpdateFrameMatrices(Model& m) {
-  if (m.matricesValid) return;
-  ModelBase& b = *m.base;
-  if (m.matrixDirtyBits[0] & 1u) {
-    Transform3x4 t, r, s, rs;
-    m.modelHasScale = 0;
-    SetIdentityTransform(t);
-    t.m[0][3] = static_cast<float>(m.position.x);
-    t.m[1][3] = static_cast<float>(m.position.y);
-    t.m[2][3] = static_cast<float>(m.position.z);
-    SetIdentityTransform(s);
-    if (m.scale.x != 1.0f || m.scale.y != 1.0f || m.scale.z != 1.0f) {
-      s.m[0][0] = m.scale.x;
-      s.m[1][1] = m.scale.y;
-      s.m[2][2] = m.scale.z;
-      m.modelHasScale = 1;
-    }
-    MakeRotationTransformXYZ(r, m.rotation.x, m.rotation.y, m.rotation.z);
-    MultiplyTransform(rs, s, r);
-    MultiplyTransform(m.modelMatrix, rs, t);
-  }
-  for (int i = 0; i < b.frameCount; ++i) {
-    ModelFrame& f = m.frames[i];
-    if (!(*f.matrixBits.liveWord & f.matrixBits.range->checkMask)) continue;
-    const BaseFrame& bf = *f.base;
-    const Transform3x4* parent = &m.modelMatrix;
-    uint8_t parentScale = m.modelHasScale;
-    if (!bf.ignoreParent && f.parent) {
-      parent = &f.parent->worldMatrix;
-      parentScale = f.parent->worldHasScale;
-    }
-    switch (bf.defaultLocalKind) {
-      case 0:
-        f.worldMatrix = *parent;
-        f.worldHasScale = parentScale;
-        break;
-      case 1:
-        MultiplyTranslationTransform(f.worldMatrix, bf.defaultLocal, *parent);
-        f.worldHasScale = bf.defaultHasScale || parentScale;
-        break;
-      default:
-        MultiplyTransform(f.worldMatrix, bf.defaultLocal, *parent);
-        f.worldHasScale = bf.defaultHasScale || parentScale;
-        break;
-    }
-    for (int k = 0; k < bf.skinBoneCount; ++k) {
-      const BaseSkinBone& bone = bf.firstSkinBone[k];
-      Transform3x4& out = m.boneMatrices[&bone - b.skinBones];
-      if (bone.offsetIsTranslation) MultiplyTranslationTransform(out, bone.boneOffset, f.worldMatrix);
-      else MultiplyTransform(out, bone.boneOffset, f.worldMatrix);
-    }
-  }
-  std::memset(m.matrixDirtyBits, 0, m.matrixDirtyBytes);
-  m.matricesValid = 1;
-}
-
 void FillInstanceVertexBuffers(TriangleListInstance& list) {
   if (list.renderVertices && list.base) WriteTriangleListVertices(*list.base, list.renderVertices);
 }
