@@ -71,6 +71,10 @@ std::string FirstQuoted(const std::string& line) {
   return b == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1);
 }
 
+// Indices from the file; anything not a finite value within int range becomes -1, which
+// the converter refuses.
+int ToIndex(float v) { return (v >= -2147483648.0f && v < 2147483647.0f) ? static_cast<int>(v) : -1; }
+
 }  // namespace
 
 ObjectHandle LoadMqoModelBase(const ModelReaderInput& input, bool background) {
@@ -152,11 +156,11 @@ ObjectHandle LoadMqoModelBase(const ModelReaderInput& input, bool background) {
               SimpleFace face;
               for (int c = 0; c < 3; ++c) {
                 int src = fans[t][c];
-                face.corners[c] = static_cast<int>(v[src]);
+                face.corners[c] = ToIndex(v[src]);
                 face.uv[c][0] = uv[2 * src];
                 face.uv[c][1] = uv[2 * src + 1];
               }
-              face.material = static_cast<int>(mat);
+              face.material = ToIndex(mat);
               frame.faces.push_back(face);
             }
           }

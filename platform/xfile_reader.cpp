@@ -232,6 +232,11 @@ bool ReadBody(Tokens& tokens, Node& node, int depth) {
   }
 }
 
+// Whole numbers from the file: anything that is not a finite value within int range
+// (a damaged file) becomes -1, which every check below refuses.
+int ToInt(double v) { return (v >= -2147483648.0 && v <= 2147483647.0) ? static_cast<int>(v) : -1; }
+size_t ToCount(double v) { return (v >= 0.0 && v <= 2147483647.0) ? static_cast<size_t>(v) : SIZE_MAX; }
+
 class Builder {
  public:
   SimpleModel model;
@@ -316,23 +321,23 @@ class Builder {
       return true;
     };
     double count;
-    if (!take(count) || count < 0 || count > static_cast<double>(v.size())) return void(error = "vertex count");
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+    if (!take(count) || !(count >= 0 && count <= static_cast<double>(v.size()))) return void(error = "vertex count");
+    for (size_t i = 0; i < ToCount(count); ++i) {
       double x, y, z;
       if (!take(x) || !take(y) || !take(z)) return void(error = "vertices cut short");
       f.positions.push_back(Vector3{float(x), float(y), float(z)});
     }
     double faces;
-    if (!take(faces) || faces < 0 || faces > static_cast<double>(v.size())) return void(error = "face count");
+    if (!take(faces) || !(faces >= 0 && faces <= static_cast<double>(v.size()))) return void(error = "face count");
     std::vector<std::vector<int>> polygons;
-    for (size_t i = 0; i < static_cast<size_t>(faces); ++i) {
+    for (size_t i = 0; i < ToCount(faces); ++i) {
       double corners;
-      if (!take(corners) || corners < 0 || corners > static_cast<double>(v.size())) return void(error = "face corners");
+      if (!take(corners) || !(corners >= 0 && corners <= static_cast<double>(v.size()))) return void(error = "face corners");
       std::vector<int> poly;
-      for (size_t k = 0; k < static_cast<size_t>(corners); ++k) {
+      for (size_t k = 0; k < ToCount(corners); ++k) {
         double c;
         if (!take(c)) return void(error = "faces cut short");
-        poly.push_back(static_cast<int>(c));
+        poly.push_back(ToInt(c));
       }
       polygons.push_back(std::move(poly));
     }
@@ -345,33 +350,33 @@ class Builder {
       if (c->type == "MeshTextureCoords") {
         const std::vector<double>& t = c->numbers;
         if (t.empty()) continue;
-        size_t k = static_cast<size_t>(t[0]);
+        size_t k = ToCount(t[0]);
         if (k > (t.size() - 1) / 2) return void(error = "texture coordinates cut short");
         for (size_t i = 0; i < k; ++i) uv.push_back({float(t[1 + 2 * i]), float(t[2 + 2 * i])});
       } else if (c->type == "MeshNormals") {
         const std::vector<double>& t = c->numbers;
         size_t p = 0;
         if (t.empty()) continue;
-        size_t k = static_cast<size_t>(t[p++]);
+        size_t k = ToCount(t[p++]);
         if (k > (t.size() - 1) / 3) return void(error = "normals cut short");
         for (size_t i = 0; i < k; ++i, p += 3) f.normals.push_back(Vector3{float(t[p]), float(t[p + 1]), float(t[p + 2])});
         if (p < t.size()) {
-          size_t nf = static_cast<size_t>(t[p++]);
+          size_t nf = ToCount(t[p++]);
           if (nf > t.size()) return void(error = "normal faces");
           for (size_t i = 0; i < nf && p < t.size(); ++i) {
-            size_t corners = static_cast<size_t>(t[p++]);
+            size_t corners = ToCount(t[p++]);
             if (corners > t.size() - p) return void(error = "normal faces cut short");
             std::vector<int> poly;
-            for (size_t j = 0; j < corners; ++j) poly.push_back(static_cast<int>(t[p++]) + static_cast<int>(normalBase));
+            for (size_t j = 0; j < corners; ++j) { int k2 = ToInt(t[p++]); poly.push_back(k2 < 0 ? -1 : k2 + static_cast<int>(normalBase)); }
             normalFaces.push_back(std::move(poly));
           }
         }
       } else if (c->type == "MeshMaterialList") {
         const std::vector<double>& t = c->numbers;
         if (t.size() < 2) continue;
-        size_t nf = static_cast<size_t>(t[1]);
+        size_t nf = ToCount(t[1]);
         for (size_t i = 0; i < nf && 2 + i < t.size() && i < faceMaterial.size(); ++i)
-          faceMaterial[i] = static_cast<int>(t[2 + i]);
+          faceMaterial[i] = ToInt(t[2 + i]);
         // A list that stops early repeats its last entry.
         for (size_t i = std::min(nf, faceMaterial.size()); i < faceMaterial.size() && i > 0; ++i)
           faceMaterial[i] = faceMaterial[i - 1];
