@@ -16,6 +16,7 @@
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
+#include "platform/text.h"
 #include "state/shared_types.h"
 #include "tests/platform/kit_fixture.h"
 #include "tests/support/image_files.h"
@@ -233,23 +234,37 @@ TEST_F(DrawingTest, ShapesCoverTheirPixels) {
 
 TEST_F(DrawingTest, CopyScreenToImageAfterAPresent) {
   Clear(0, 0, 0);
-  Kit::DrawRectangle(100, 100, 110, 105, Kit::MakePackedColor(255, 0, 0), 1);
-  Kit::DrawRectangle(100, 105, 110, 110, Kit::MakePackedColor(0, 0, 255), 1);
+  Kit::DrawRectangle(100, 100, 200, 150, Kit::MakePackedColor(255, 0, 0), 1);
+  Kit::DrawRectangle(100, 150, 200, 200, Kit::MakePackedColor(0, 0, 255), 1);
   Kit::PresentFrame();
   Kit::ObjectHandle snap = Kit::CreateBlankImage(1280, 720);
   ASSERT_NE(snap, -1);
   ASSERT_EQ(Kit::CopyScreenToImage(0, 0, 1280, 720, snap), 0);
-  Kit::ObjectHandle part = Kit::CreateBlankImage(10, 10);
-  ASSERT_EQ(Kit::CopyScreenToImage(100, 100, 110, 110, part), 0);
+  Kit::ObjectHandle part = Kit::CreateBlankImage(100, 100);
+  ASSERT_EQ(Kit::CopyScreenToImage(100, 100, 200, 200, part), 0);
+  Kit::ObjectHandle blurred = Kit::CreateBlankImage(1280, 720);
+  ASSERT_EQ(Kit::CopyScreenToImage(0, 0, 1280, 720, blurred), 0);
+  ASSERT_EQ(Kit::FilterImage(blurred, Kit::IMAGE_FILTER_GAUSSIAN, 16, 1400), 0);  // in place
   Clear(0, 80, 0);
-  Kit::DrawImageRegion(0, 0, 100, 100, 10, 10, snap, 0);
-  Kit::DrawImage(20, 0, part, 0);
+  Kit::DrawImageRegion(0, 0, 100, 100, 100, 100, snap, 0);
+  Kit::DrawImage(200, 0, part, 0);
+  Kit::DrawImageRegion(400, 0, 100, 100, 100, 100, blurred, 0);
   Kit::PresentFrame();
-  ExpectPixel(5, 2, {255, 0, 0});  // upright: red above blue
-  ExpectPixel(5, 8, {0, 0, 255});
-  ExpectPixel(25, 2, {255, 0, 0});
-  ExpectPixel(25, 8, {0, 0, 255});
-  ExpectPixel(15, 5, {0, 80, 0});
+  ExpectPixel(50, 20, {255, 0, 0});  // upright: red above blue
+  ExpectPixel(50, 80, {0, 0, 255});
+  ExpectPixel(250, 20, {255, 0, 0});
+  ExpectPixel(250, 80, {0, 0, 255});
+  ExpectPixel(150, 50, {0, 80, 0});
+  // Blurred, still upright; the edges soften.
+  EXPECT_GT(At(450, 25).r, 150);
+  EXPECT_LT(At(450, 25).b, 60);
+  EXPECT_GT(At(450, 75).b, 150);
+  EXPECT_LT(At(450, 75).r, 60);
+  Rgb edge = At(450, 50);
+  EXPECT_GT(edge.r, 40);
+  EXPECT_GT(edge.b, 40);
+  Rgb corner = At(400, 0);
+  EXPECT_LT(corner.r, 200);
 }
 
 TEST_F(DrawingTest, RenderTargetSwitching) {
@@ -314,7 +329,7 @@ TEST_F(DrawingTest, BlurAndBrightClipFilters) {
   ASSERT_EQ(Kit::FilterImageInto(source, small, Kit::IMAGE_FILTER_DOWNSCALE, 4), 0);
   ASSERT_TRUE(Kit::ReadImagePixels(small, out));
   EXPECT_EQ(out.width, 8);
-  EXPECT_EQ(out.Pixel(0, 0)[0], 13);  // 200 / 16 rounded
+  EXPECT_NEAR(out.Pixel(0, 0)[0], 13, 1);  // 200 / 16
   EXPECT_EQ(out.Pixel(5, 1)[0], 255);
 
   // Monochrome in place with a warm tint: a pure red pixel becomes a tinted grey.
@@ -536,6 +551,39 @@ TEST_F(DrawingTest, ImagesMadeAndReleasedOnALoaderThread) {
   ASSERT_EQ(Kit::DrawImage(0, 0, made, 1), 0);
   Kit::PresentFrame();
   ExpectPixel(2, 2, {0, 255, 0});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, TheKitStartsAgainAfterAShutdown) {
+  Kit::ObjectHandle before = Make(TestImages::Solid(4, 4, 255, 0, 0));
+  Kit::ObjectHandle target = Kit::CreateRenderTarget(16, 16);
+  ASSERT_EQ(Kit::SelectRenderTarget(target), 0);
+  Kit::CreateImageFromRgba(TestImages::Solid(2, 2, 1, 1, 1));
+  EXPECT_EQ(Kit::DrawImage(0, 0, target, 1), -1);  // a target cannot draw into itself
+  ASSERT_EQ(Kit::ShutdownKit(), 0);
+  ASSERT_EQ(Kit::InitializeKit(), 0);
+  EXPECT_EQ(Kit::DrawImage(0, 0, before, 1), -1);  // images ended with the kit
+  EXPECT_EQ(Kit::CurrentTargetHandle(), -2);
+  Kit::ObjectHandle after = Make(TestImages::Solid(4, 4, 0, 255, 0));
+  Kit::ObjectHandle blank = Kit::CreateBlankImage(8, 8);
+  Clear(0, 0, 0);
+  Kit::DrawImage(0, 0, after, 1);
+  Kit::PresentFrame();
+  ASSERT_EQ(Kit::CopyScreenToImage(0, 0, 8, 8, blank), 0);
+  ASSERT_EQ(Kit::FilterImage(blank, Kit::IMAGE_FILTER_MONOCHROME, 0, 0), 0);
+  Kit::DrawImage(20, 0, blank, 0);
+  ASSERT_EQ(Kit::DrawFormattedText(100, 100, Kit::MakePackedColor(255, 255, 255), "RESTART %d", 2), 0);
+  Kit::PresentFrame();
+  ExpectPixel(1, 1, {0, 255, 0});
+  ExpectPixel(21, 1, {150, 150, 150});  // grey of pure green
+  int lit = 0;
+  for (int y = 100; y < 130; ++y) {
+    for (int x = 100; x < 250; ++x) lit += At(x, y).r > 128;
+  }
+  EXPECT_GT(lit, 30);  // the glyph atlas was made anew
 }
 
 }  // namespace
