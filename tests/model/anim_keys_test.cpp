@@ -295,3 +295,28 @@ TEST_F(AnimTest, SourceWithFewerTopFramesBindsTheCommonPrefix) {
   EXPECT_FLOAT_EQ(m->frames[1].worldMatrix.m[1][3], 3.0f);
   EXPECT_EQ(Kit::FrameLink(*m, 1, slot).bound, 0);
 }
+
+TEST_F(AnimTest, AttachmentKeepsItsSourceKeysAlive) {
+  Kit::Model* m = Load(Animated({}), "target.mv1");
+  ASSERT_NE(m, nullptr) << Log();
+  Kit::ObjectHandle target = handle_;
+  ASSERT_NE(Load(Animated({OneTrack({Keys(1, 10, {0, 10}, {0, 0, 0, 10, 0, 0})}, 10)}), "motion.mv1"), nullptr);
+  Kit::ObjectHandle source = handle_;
+  handle_ = target;
+  int slot = Kit::AttachAnimation(target, 0, source, 0);
+  ASSERT_EQ(slot, 0);
+  // The motion model goes first (as when a stage's assets are released in table order);
+  // the attachment still plays from the keys it holds.
+  EXPECT_EQ(Kit::ReleaseModel(source), 0);
+  EXPECT_EQ(Kit::CountModelBaseHandles(), 2);
+  EXPECT_FLOAT_EQ(At(m, slot, 5).m[0][3], 5.0f);
+  EXPECT_EQ(Kit::DetachAnimation(target, slot), 0);
+  EXPECT_EQ(Kit::CountModelBaseHandles(), 1);
+  // Released with the attachment still in place, the share goes with the model.
+  ASSERT_NE(Load(Animated({OneTrack({Keys(1, 10, {0, 10}, {0, 0, 0, 10, 0, 0})}, 10)}), "motion2.mv1"), nullptr);
+  source = handle_;
+  ASSERT_EQ(Kit::AttachAnimation(target, 0, source, 0), 0);
+  EXPECT_EQ(Kit::ReleaseModel(source), 0);
+  EXPECT_EQ(Kit::ReleaseModel(target), 0);
+  EXPECT_EQ(Kit::CountModelBaseHandles(), 0);
+}
