@@ -35,7 +35,7 @@ ModelSystem& System() {
 ModelLoadOptions globalOptions;
 
 void DestroyModelRecord(ObjectHandle handle, Model& model);
-int DestroyBaseRequest(ObjectHandle handle);
+int DestroyBaseRequest(ObjectHandle handle, bool fromModel);
 
 }  // namespace
 
@@ -164,18 +164,21 @@ int DestroyHandleRecord(ObjectHandle handle) {
     DestroyModelRecord(handle, *m);
     return 0;
   }
-  if (HandleKindOf(handle) == HANDLE_KIND_MODEL_BASE) return DestroyBaseRequest(handle);
+  if (HandleKindOf(handle) == HANDLE_KIND_MODEL_BASE) return DestroyBaseRequest(handle, false);
   return -1;
 }
 
 namespace {
 
-// Frees a base once no model uses it; 1 while it stays in use.
-int DestroyBaseRequest(ObjectHandle handle) {
+// Frees a base once no model uses it; 1 while it stays in use. Each model's destruction
+// gives back the share it took. A request from elsewhere (releasing all bases) frees only
+// a base that no model uses: it must not take away a share that a live model still holds.
+int DestroyBaseRequest(ObjectHandle handle, bool fromModel) {
   ModelSystem& s = System();
   std::lock_guard<KitLock> lock(s.lock);
   ModelBase* b = s.bases.Get(handle);
   if (!b) return -1;
+  if (!fromModel && b->instanceCount > 0) return 1;
   b->useCount -= 1;
   if (b->useCount > 0) return 1;
   ReleaseModelBaseDeviceBuffers(b);
@@ -214,7 +217,7 @@ void DestroyModelRecord(ObjectHandle handle, Model& model) {
     base->instanceCount -= 1;
     ObjectHandle baseHandle = model.baseHandle;
     model.base = nullptr;
-    DestroyBaseRequest(baseHandle);
+    DestroyBaseRequest(baseHandle, true);
   }
   s.models.Release(handle);
 }

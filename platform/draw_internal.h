@@ -63,6 +63,11 @@ int CurrentTargetHeight();
 bool CurrentTargetHasAlpha();
 // Binds the current target again (after code that bound another framebuffer).
 void RebindCurrentTarget();
+// Called after every change of draw target (the scene side resets its camera there).
+using RenderTargetListener = void (*)(ObjectHandle target);
+void SetRenderTargetListener(RenderTargetListener listener);
+// True on the thread that started the drawing back end (GL calls belong there).
+bool OnGraphicsThread();
 // Called by image release: a released target that is selected falls back to the screen.
 void ForgetTargetIfSelected(const Texture* texture);
 
@@ -108,6 +113,8 @@ unsigned WhiteTexture();
 bool InitSpriteRenderer();
 void ShutdownSpriteRenderer();
 bool InitTextRenderer();
+// Line height of the default font at its current size, in pixels (0 without a font).
+int DefaultFontLineHeight();
 void ShutdownTextRenderer();
 void ReleaseAllImageRecords();
 bool GraphicsAlive();
