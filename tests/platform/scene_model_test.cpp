@@ -221,3 +221,32 @@ TEST_F(SceneModelTest, MaterialBlendStrengthIsClampedAndOpacityApplies) {
     EXPECT_NEAR(pic.At(640, 360).r, c.expect, 3) << c.mode << " " << c.param;
   }
 }
+
+TEST_F(SceneModelTest, EachDrawUsesTheSettingsAtItsCallAndUvScrollMovesTheTexture) {
+  // Top half red, bottom half blue (a 1 x 2 picture), sampled without filtering.
+  std::vector<uint8_t> pic = {'T', 'P', 'I', 'C', 1, 0, 0, 0, 2, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 255};
+  Write("tex.png", pic);
+  Kit::ObjectHandle h = Kit::LoadModelFile(WriteModel("twice.mv1", FacingQuad()).c_str());
+  ASSERT_GE(h, 0) << Log();
+  Kit::SetModelTextureFilter(h, 0, 0);
+  Kit::SetMaterialEmissiveColor(h, 0, {1, 1, 1, 1});
+  Kit::SetModelScale(h, {100, 100, 100});
+  Kit::SetCameraLookAt({0, 0, -400}, {0, 0, 0});
+  // The same model twice in one frame: the left copy plain, the right copy moved and
+  // scrolled by half the texture in V between the two draws.
+  Kit::SetModelPosition(h, {-150, -50, 0});
+  Kit::DrawModel(h);
+  Kit::SetModelPosition(h, {50, -50, 0});
+  Kit::SetFrameUvTransform(h, 0, 0, 0.5f, 1, 1, 0, 0, 0);
+  Kit::DrawModel(h);
+  Picture picture = scene_test::Present();
+  // Texture v = 0 (the picture's top row, red) sits at the quad's y = 0.
+  auto lowLeft = picture.At(Kit::ProjectWorldToScreen({-100, -25, 0}));
+  auto highLeft = picture.At(Kit::ProjectWorldToScreen({-100, 25, 0}));
+  auto lowRight = picture.At(Kit::ProjectWorldToScreen({100, -25, 0}));
+  auto highRight = picture.At(Kit::ProjectWorldToScreen({100, 25, 0}));
+  EXPECT_GT(lowLeft.r, 200);
+  EXPECT_GT(highLeft.b, 200);
+  EXPECT_GT(lowRight.b, 200);  // scrolled by half: the colours swap
+  EXPECT_GT(highRight.r, 200);
+}
