@@ -26,6 +26,8 @@ void ReleaseAnimations(Model& m) {
       FreeAttachedAnimState(slot.state);
       slot.state = nullptr;
       slot.used = 0;
+      if (slot.holdsSource) DestroyHandleRecord(slot.sourceBase);
+      slot.holdsSource = 0;
     }
     delete block;
   }
@@ -255,6 +257,11 @@ int AttachAnimation(ObjectHandle modelHandle, int animSetIndex, ObjectHandle sou
   s.animSetIndex = animSetIndex;
   s.boundCount = 0;
   s.state = state;
+  s.holdsSource = 0;
+  if (source->base != model->base) {
+    sourceBase.useCount += 1;
+    s.holdsSource = 1;
+  }
   for (int f = 0; f < model->base->frameCount; ++f) FrameLink(*model, f, slot) = FrameAnimLink{0, 1.0f, nullptr};
   // Frames are paired by position; names are not compared (this game never asks to).
   (void)nameCheck;
@@ -282,6 +289,10 @@ int DetachAnimation(ObjectHandle modelHandle, int slot) {
     FreeAttachedAnimState(s.state);
     s.state = nullptr;
     s.used = 0;
+    if (s.holdsSource) {
+      s.holdsSource = 0;
+      DestroyHandleRecord(s.sourceBase);
+    }
     for (int f = 0; f < model->base->frameCount; ++f) {
       FrameAnimLink& link = FrameLink(*model, f, slot);
       link.track = nullptr;

@@ -66,6 +66,9 @@ struct AttachSlot {
   int32_t animSetIndex = 0;
   int32_t boundCount = 0;
   AttachedAnimState* state = nullptr;
+  // The slot holds a share of another model's ModelBase, so that the keys it plays stay
+  // alive when that model is released first.
+  uint8_t holdsSource = 0;
 };
 
 struct FrameAnimLink {
