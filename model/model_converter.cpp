@@ -114,7 +114,7 @@ ObjectHandle BuildModelBaseFromSimple(const SimpleModel& in, const ModelReaderIn
   std::vector<int> textureOf(materialCount, -1);
   std::vector<std::string> texturePaths;
   for (int m = 0; m < materialCount; ++m) {
-    SimpleMaterial src = m < static_cast<int>(in.materials.size()) ? in.materials[m] : SimpleMaterial{"default"};
+    SimpleMaterial src = m < static_cast<int>(in.materials.size()) ? in.materials[m] : DefaultSimpleMaterial();
     BaseMaterial& bm = b.materials[m];
     bm.nameNarrow = Keep(b, src.name, &bm.name);
     bm.index = m;

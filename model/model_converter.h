@@ -18,6 +18,12 @@ struct SimpleMaterial {
   std::string texture;  // relative to the model's folder, UTF-8; empty = none
 };
 
+inline SimpleMaterial DefaultSimpleMaterial() {
+  SimpleMaterial m;
+  m.name = "default";
+  return m;
+}
+
 struct SimpleFace {
   int corners[3];
   float uv[3][2] = {};

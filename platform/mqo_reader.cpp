@@ -175,7 +175,7 @@ ObjectHandle LoadMqoModelBase(const ModelReaderInput& input, bool background) {
       model.frames.push_back(std::move(frame));
     }
   }
-  if (model.materials.empty()) model.materials.push_back(SimpleMaterial{"default"});
+  if (model.materials.empty()) model.materials.push_back(DefaultSimpleMaterial());
   return BuildModelBaseFromSimple(model, input, background, "Metasequoia");
 }
 

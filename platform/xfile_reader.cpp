@@ -392,7 +392,7 @@ class Builder {
     }
     int materials = static_cast<int>(model.materials.size()) - materialBase;
     if (materials == 0) {
-      model.materials.push_back(SimpleMaterial{"default"});
+      model.materials.push_back(DefaultSimpleMaterial());
       materials = 1;
     }
     bool normalsOk = !f.normals.empty() && normalFaces.size() == polygons.size();

@@ -11,7 +11,7 @@ namespace {
 
 Description Sample() {
   Description d = MakeSkinnedModel(8, 3, 2, 4);
-  d.textures.push_back(Texture{"t", "missing.png"});
+  d.textures.push_back(TextureFile("missing.png"));
   d.materials[0].diffuseTextures = {0};
   return d;
 }

@@ -25,7 +25,7 @@ class TextureTest : public ModelTest {
 };
 
 TEST_F(TextureTest, MissingColourFileUsesTheWhiteFallback) {
-  const Kit::BaseTexture* t = LoadWith(Texture{"t", "nothing.png"});
+  const Kit::BaseTexture* t = LoadWith(TextureFile("nothing.png"));
   ASSERT_NE(t, nullptr) << Log();
   EXPECT_EQ(t->usesFallbackImage, 1);
   EXPECT_EQ(t->colorPath, nullptr) << "a path whose file was not read is cleared";
@@ -47,7 +47,7 @@ TEST_F(TextureTest, FallbackPictureIsAValidRunLengthTga) {
 
 TEST_F(TextureTest, MissingBmpIsRetriedAsBin) {
   Write("wall.bin", MakePicture(2, 2, 9, 9, 9, 255));
-  const Kit::BaseTexture* t = LoadWith(Texture{"t", "wall.BMP"});
+  const Kit::BaseTexture* t = LoadWith(TextureFile("wall.BMP"));
   ASSERT_NE(t, nullptr) << Log();
   EXPECT_EQ(t->usesFallbackImage, 0);
   EXPECT_EQ(Picture(t).pixels[0], 9);
@@ -58,7 +58,7 @@ TEST_F(TextureTest, FileIsFoundByItsBareNameInTheWorkingDirectory) {
   std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   Write("skin.png", MakePicture(2, 2, 7, 7, 7, 255));
-  const Kit::BaseTexture* t = LoadWith(Texture{"t", "elsewhere/skin.png"});
+  const Kit::BaseTexture* t = LoadWith(TextureFile("elsewhere/skin.png"));
   std::filesystem::current_path(old);
   ASSERT_NE(t, nullptr) << Log();
   EXPECT_EQ(t->usesFallbackImage, 0);
@@ -72,7 +72,7 @@ TEST_F(TextureTest, SidesAreScaledUpToPowersOfTwo) {
   for (const Case& c : cases) {
     Kit::SetMaxTextureSize(c.maxTexture);
     Write("tex.png", MakePicture(c.w, c.h, 1, 2, 3, 255));
-    const Kit::BaseTexture* t = LoadWith(Texture{"t", "tex.png"});
+    const Kit::BaseTexture* t = LoadWith(TextureFile("tex.png"));
     ASSERT_NE(t, nullptr) << Log();
     EXPECT_EQ(t->width, c.outW) << c.w << "x" << c.h;
     EXPECT_EQ(t->height, c.outH) << c.w << "x" << c.h;
@@ -103,13 +103,13 @@ TEST_F(TextureTest, AlphaPictureAndColourPictureMeetAtTheLargerSize) {
 
 TEST_F(TextureTest, SiblingAlphaFileIsPickedUpAndAMissingOneIsSilent) {
   Write("tex.png", MakePicture(2, 2, 1, 1, 1, 255));
-  const Kit::BaseTexture* t = LoadWith(Texture{"t", "tex.png"});
+  const Kit::BaseTexture* t = LoadWith(TextureFile("tex.png"));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->alphaFileSize, 0);
   EXPECT_EQ(Log().find("Alpha"), std::string::npos);
   Kit::ReleaseModel(handle_);
   Write("tex_a.png", MakePicture(2, 2, 128, 128, 128, 255));
-  t = LoadWith(Texture{"t", "tex.png"});
+  t = LoadWith(TextureFile("tex.png"));
   ASSERT_NE(t, nullptr);
   EXPECT_GT(t->alphaFileSize, 0);
   EXPECT_EQ(t->hasAlpha, 1);
@@ -118,7 +118,7 @@ TEST_F(TextureTest, SiblingAlphaFileIsPickedUpAndAMissingOneIsSilent) {
 
 TEST_F(TextureTest, NamedAlphaFileThatIsMissingIsLoggedAndReplaced) {
   Write("tex.png", MakePicture(2, 2, 1, 1, 1, 255));
-  const Kit::BaseTexture* t = LoadWith(Texture{"t", "tex.png", "gone.png"});
+  const Kit::BaseTexture* t = LoadWith(TextureFile("tex.png", "gone.png"));
   ASSERT_NE(t, nullptr);
   EXPECT_NE(Log().find("Load Texture Error : Alpha Channel Image : Read Error : "), std::string::npos);
   EXPECT_EQ(t->alphaPath, nullptr);
@@ -132,7 +132,7 @@ TEST_F(TextureTest, AlphaChannelCountsOnlyWhenSomePixelIsBelowFull) {
   } cases[] = {{255, 0}, {0, 1}, {100, 1}};
   for (const Case& c : cases) {
     Write("tex.png", MakePicture(2, 2, 1, 1, 1, c.alpha));
-    const Kit::BaseTexture* t = LoadWith(Texture{"t", "tex.png"});
+    const Kit::BaseTexture* t = LoadWith(TextureFile("tex.png"));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->hasAlpha, c.hasAlpha) << int(c.alpha);
     EXPECT_EQ(BaseOf(handle_)->meshes[0].baseTranslucent, c.hasAlpha);
@@ -172,7 +172,7 @@ TEST_F(TextureTest, HalfTurnRotatesThePicture) {
 
 TEST_F(TextureTest, UndecodableColourFileFallsBackInsteadOfFailingTheModel) {
   Write("broken.png", std::vector<uint8_t>(40, 0x13));
-  const Kit::BaseTexture* t = LoadWith(Texture{"t", "broken.png"});
+  const Kit::BaseTexture* t = LoadWith(TextureFile("broken.png"));
   ASSERT_NE(t, nullptr) << Log();
   EXPECT_EQ(t->usesFallbackImage, 1);
   EXPECT_EQ(t->width, 8);
@@ -181,7 +181,7 @@ TEST_F(TextureTest, UndecodableColourFileFallsBackInsteadOfFailingTheModel) {
 
 TEST_F(TextureTest, ReleasingTheLastModelReleasesTheTextureImages) {
   Write("tex.png", MakePicture(2, 2, 1, 1, 1, 255));
-  ASSERT_NE(LoadWith(Texture{"t", "tex.png"}), nullptr);
+  ASSERT_NE(LoadWith(TextureFile("tex.png")), nullptr);
   Kit::ObjectHandle copy = Kit::DuplicateModel(handle_);
   int before = Images().released;
   Kit::ReleaseModel(handle_);

@@ -122,6 +122,14 @@ struct Texture {
   float scaleU = 1.0f, scaleV = 1.0f;
 };
 
+inline Texture TextureFile(const std::string& colour, const std::string& alpha = {}) {
+  Texture t;
+  t.name = "t";
+  t.colorPath = colour;
+  t.alphaPath = alpha;
+  return t;
+}
+
 struct SkinBone {
   int frame = 0;  // the frame that drives the bone; bones of one frame follow one another
   Kit::Transform3x4 offset{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
