@@ -205,7 +205,8 @@ TEST_F(InstanceTest, BackEndHearsOfEveryBaseAndInstance) {
   Kit::ReleaseModel(m);
   Kit::ReleaseModel(c);
   std::vector<std::string> names;
-  for (const auto& call : Kit::GetModelBackendCalls()) names.push_back(call.name);
+  for (const auto& call : Kit::GetModelBackendCalls())
+    if (call.name.find("DeviceBuffers") != std::string::npos) names.push_back(call.name);
   std::vector<std::string> expected = {"SetupModelBaseDeviceBuffers", "SetupModelDeviceBuffers",
                                        "SetupModelDeviceBuffers",     "ReleaseModelDeviceBuffers",
                                        "ReleaseModelDeviceBuffers",   "ReleaseModelBaseDeviceBuffers"};

@@ -76,7 +76,9 @@ TEST_F(ModelTest, PendingModelCountsAsNotYetThere) {
   ASSERT_GE(h, 0);
   Kit::Model* raw = Kit::FindModelAnyState(h);
   ASSERT_NE(raw, nullptr);
-  if (raw->loading) EXPECT_EQ(Kit::DuplicateModel(h), -1);
+  if (raw->loading) {
+    EXPECT_EQ(Kit::DuplicateModel(h), -1);
+  }
   EXPECT_EQ(Kit::ReleaseModel(h), 0);
   Kit::WaitForPendingLoads();
   EXPECT_EQ(Kit::CountModelHandles(), 0);

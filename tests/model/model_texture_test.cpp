@@ -88,7 +88,7 @@ TEST_F(TextureTest, AlphaPictureAndColourPictureMeetAtTheLargerSize) {
   for (const Case& c : cases) {
     Write("c.png", MakePicture(c.colourSide, c.colourSide, 200, 100, 50, 255));
     Write("a.png", MakePicture(c.alphaSide, c.alphaSide, 60, 60, 60, 255));
-    Texture tex{"t", "c.png", "a.png"};
+    Texture tex = TextureFile("c.png", "a.png");
     const Kit::BaseTexture* t = LoadWith(tex);
     ASSERT_NE(t, nullptr) << Log();
     EXPECT_EQ(t->width, c.out);
@@ -141,7 +141,7 @@ TEST_F(TextureTest, AlphaChannelCountsOnlyWhenSomePixelIsBelowFull) {
 }
 
 TEST_F(TextureTest, HeightMapBecomesANormalMapOnlyWhenGrey) {
-  Texture bump{"t", "h.png"};
+  Texture bump = TextureFile("h.png");
   bump.bumpMap = 1;
   bump.bumpHeight = 1.0f;
   Write("h.png", MakePicture(2, 2, 80, 80, 80, 255));
@@ -162,7 +162,7 @@ TEST_F(TextureTest, HalfTurnRotatesThePicture) {
   std::vector<uint8_t> pic = MakePicture(2, 1, 10, 10, 10, 255);
   pic[12 + 4] = 99;  // second pixel red 99
   Write("r.png", pic);
-  Texture tex{"t", "r.png"};
+  Texture tex = TextureFile("r.png");
   tex.rotate = true;
   const Kit::BaseTexture* t = LoadWith(tex);
   ASSERT_NE(t, nullptr);
