@@ -51,11 +51,14 @@ KeyPair PairOf(const KeySetCursor& c, float t) {
   p.b = ks.keys + static_cast<size_t>(k + 1) * per;
   float r;
   if (ks.timeKind == 1 && ks.timeTable) {
-    r = (t - ks.timeTable[k]) / (ks.timeTable[k + 1] - ks.timeTable[k]);
+    float span = ks.timeTable[k + 1] - ks.timeTable[k];
+    r = span != 0.0f ? (t - ks.timeTable[k]) / span : 0.0f;
   } else {
-    r = (t - (static_cast<float>(k) * ks.step + ks.startTime)) / ks.step;
+    // A step too small to search by (the search then stays on key 0) gives no ratio
+    // either, rather than an infinite one.
+    r = std::fabs(ks.step) >= 1e-7f ? (t - (static_cast<float>(k) * ks.step + ks.startTime)) / ks.step : 0.0f;
   }
-  if (r < 0.0f) r = 0.0f;
+  if (!(r >= 0.0f)) r = 0.0f;  // negative, or not a number
   p.ratio = r;
   return p;
 }

@@ -33,6 +33,7 @@ void Record(const char* name, ObjectHandle handle) {
 std::atomic<bool> shadersAvailable{true};
 std::atomic<int> maxTextureSize{8192};
 long long meshDrawCount = 0;
+long long flushCount = 0;
 
 // One renderer vertex on the device.
 struct GpuVertex {
@@ -315,9 +316,11 @@ void SetupModelPhysics(Model* model) { Record("SetupModelPhysics", model ? model
 void ReleaseModelPhysics(Model* model) { Record("ReleaseModelPhysics", model ? model->handle : -1); }
 
 void FlushBatchedVertices() {
-  Record("FlushBatchedVertices", -1);
+  ++flushCount;
   Scene::FlushPending2D();
 }
+
+long long BatchedVertexFlushCount() { return flushCount; }
 // Batched model drawing is never switched on, so nothing waits here.
 void FlushModelDrawBatch() {}
 

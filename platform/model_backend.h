@@ -37,6 +37,8 @@ void SetupModelPhysics(Model* model);
 void ReleaseModelPhysics(Model* model);
 // Draws out pending 2D/3D primitives and a queued batched model instance.
 void FlushBatchedVertices();
+// How many times FlushBatchedVertices has run (tests).
+long long BatchedVertexFlushCount();
 void FlushModelDrawBatch();
 // Drawing one model: shapes applied to its own vertices, the draw state of the model,
 // each listed mesh (list -1: all of the mesh's triangle lists), the end of the model.

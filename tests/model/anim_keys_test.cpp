@@ -128,7 +128,7 @@ TEST_F(AnimTest, FixedStepKeys) {
       {0, 10, 15, 1, 20},
       {0, 10, 25, 2, 30},
       {5, 10, 10, 0, 5},
-      {0, 0, 15, 0, 0},      // a zero step always picks key 0 (towards key 1)
+      {0, 0, 15, 0, 0},      // a zero step always picks key 0, at ratio 0 (not infinity)
       {0, 1e-8f, 15, 0, 0},
   };
   int n = 0;
@@ -139,7 +139,7 @@ TEST_F(AnimTest, FixedStepKeys) {
     int slot = Kit::AttachAnimation(handle_, 0, -1, 0);
     const Kit::Transform3x4& w = At(m, slot, c.time);
     EXPECT_EQ(m->attachSlots[slot].state->tracks[0].cursors[0].keyIndex, c.key) << c.step;
-    if (c.step >= 1.0f) EXPECT_FLOAT_EQ(w.m[0][3], c.x) << c.time;
+    EXPECT_FLOAT_EQ(w.m[0][3], c.x) << c.step << " " << c.time;
     Kit::ReleaseModel(handle_);
   }
 }

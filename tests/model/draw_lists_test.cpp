@@ -93,8 +93,10 @@ TEST_F(DrawModelTest, HiddenModelsAndBadHandlesDrawNothing) {
   ASSERT_GE(h, 0) << Log();
   EXPECT_EQ(Kit::SetModelVisible(h, 0x100), 0);  // low byte 0: hidden
   Kit::ClearModelBackendCalls();
+  long long flushesBefore = Kit::BatchedVertexFlushCount();
   EXPECT_EQ(Kit::DrawModel(h), 0);
-  EXPECT_TRUE(Kit::GetModelBackendCalls().empty());  // not even a flush
+  EXPECT_TRUE(Kit::GetModelBackendCalls().empty());
+  EXPECT_EQ(Kit::BatchedVertexFlushCount(), flushesBefore);  // not even a flush
   EXPECT_EQ(Kit::SetModelVisible(h, 1), 0);
   EXPECT_EQ(Kit::DrawModel(-1), -1);
   EXPECT_EQ(Kit::DrawModel(h ^ (1 << 16)), -1);  // stale check number
@@ -138,9 +140,9 @@ TEST_F(DrawModelTest, SettersStoreOnlyChangesAndFlushOnlyForDrawingState) {
   ASSERT_GE(h, 0) << Log();
   Kit::Model* m = Kit::FindModel(h);
   auto flushes = [&](std::function<int()> call) {
-    Kit::ClearModelBackendCalls();
+    long long before = Kit::BatchedVertexFlushCount();
     EXPECT_EQ(call(), 0);
-    return CountCalls("FlushBatchedVertices");
+    return static_cast<int>(Kit::BatchedVertexFlushCount() - before);
   };
   // Opacity is clamped before the comparison.
   EXPECT_EQ(flushes([&] { return Kit::SetModelOpacity(h, 1.5f); }), 0);
@@ -203,9 +205,9 @@ TEST_F(DrawModelTest, TextureReplacementComparesImageFlagAndSize) {
   pic.pixels.assign(2 * 8 * 4, 255);
   Kit::ObjectHandle image = FakeCreate(pic, false);
   auto flushes = [&](std::function<int()> call) {
-    Kit::ClearModelBackendCalls();
+    long long before = Kit::BatchedVertexFlushCount();
     EXPECT_EQ(call(), 0);
-    return CountCalls("FlushBatchedVertices");
+    return static_cast<int>(Kit::BatchedVertexFlushCount() - before);
   };
   EXPECT_EQ(flushes([&] { return Kit::SetModelTextureImage(h, 0, -1, 0); }), 0);  // nothing to restore
   // (The test's images answer their size through the model image services; the kit's

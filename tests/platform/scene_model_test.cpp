@@ -250,3 +250,23 @@ TEST_F(SceneModelTest, EachDrawUsesTheSettingsAtItsCallAndUvScrollMovesTheTextur
   EXPECT_GT(lowRight.b, 200);  // scrolled by half: the colours swap
   EXPECT_GT(highRight.r, 200);
 }
+
+TEST_F(SceneModelTest, ModelLoadedInTheBackgroundDrawsAtItsFirstDraw) {
+  Description d = FacingQuad();
+  d.textures.clear();
+  d.materials[0].diffuseTextures.clear();
+  d.materials[0].emissive = {0, 1, 0, 1};
+  std::string path = WriteModel("background.mv1", d);
+  Kit::SetBackgroundLoading(1);
+  Kit::ObjectHandle h = Kit::LoadModelFile(path.c_str());
+  ASSERT_GE(h, 0);
+  Kit::WaitForPendingLoads();
+  Kit::SetBackgroundLoading(0);
+  ASSERT_EQ(Kit::CountPendingLoads(), 0);
+  Kit::SetModelScale(h, {100, 100, 100});
+  Kit::SetModelPosition(h, {-50, -50, 0});
+  Kit::SetCameraLookAt({0, 0, -300}, {0, 0, 0});
+  ASSERT_EQ(Kit::DrawModel(h), 0);
+  Picture pic = scene_test::Present();
+  EXPECT_GT(pic.At(640, 360).g, 200) << Log();
+}
