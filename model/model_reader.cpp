@@ -533,7 +533,6 @@ ObjectHandle Reader::Run() {
     BuildTriangleListVertices(b.triangleLists[i]);
     BuildOutlineIndexList(b.triangleLists[i]);
   }
-  for (int i = 0; i < b.frameCount; ++i) b.frames[i].owner = &b;
 
   ObjectHandle h = CreateModelBaseHandle(std::move(base_), false);
   if (h < 0) return -1;
@@ -547,6 +546,7 @@ bool Reader::ReadFrames() {
   for (int32_t i = 0; i < b.frameCount; ++i) {
     size_t o = frames[i];
     BaseFrame& f = b.frames[i];
+    f.owner = &b;
     if (!ImportString(U32(o + 0x08), &f.nameNarrow, &f.name)) return false;
     f.index = I32(o + 0x0C);
     if (f.index != i) return Fail("frame records out of index order");

@@ -1,4 +1,4 @@
-// Fuzz target: the model file reader and instancing on arbitrary file bytes. No file is
+// Fuzz target: the model readers (the kit's format, Metasequoia, DirectX .x) and instancing on arbitrary file bytes. No file is
 // read (the asset reader is replaced) and texture pictures are never decoded for real.
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input.fileSize = static_cast<int32_t>(size);
   input.path = u"fuzz.mv1";
   input.name = u"fuzz";
+  // The reader chain in its order: the first reader that takes the file wins.
   Kit::ObjectHandle base = Kit::ReadModelFile(input, false);
+  if (base < 0) base = Kit::LoadMqoModelBase(input, false);
+  if (base < 0) base = Kit::LoadXFileModelBase(input, false);
   if (base >= 0) {
     Kit::ObjectHandle model = Kit::CreateModelHandle(false);
     if (Kit::MakeModelFromBase(model, base, false) == 0) {
