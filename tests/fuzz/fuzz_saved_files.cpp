@@ -31,12 +31,12 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/fuzz_saved_files_XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  setenv("XDG_DATA_HOME", pattern, 1);
-  folderRoot = pattern;
-  std::atexit(RemoveFolder);
+  // One fixed folder, reused by every run (libFuzzer may end without running exit handlers).
+  folderRoot = "/tmp/fuzz_saved_files_data";
+  setenv("XDG_DATA_HOME", folderRoot.c_str(), 1);
+  std::filesystem::create_directories(folderRoot);
   CreateUserDataFolder();
+  std::atexit(RemoveFolder);
   return 0;
 }
 
