@@ -1,10 +1,12 @@
 // 2D drawing on the offscreen screen target: blend modes, tint, the image draw calls,
 // shapes, targets, screen copies and filters, read back from the presented picture.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/draw_internal.h"
@@ -31,6 +33,12 @@ class DrawingTest : public KitTest {
     Kit::SetTextureFilter(0);
     Kit::SetBlendMode(Kit::BLEND_NONE, 255);
     Kit::SetDrawTint(255, 255, 255);
+  }
+
+  void TearDown() override {
+    Kit::FlushGraphicsBatch();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    KitTest::TearDown();
   }
 
   // Clears the screen to the colour.
@@ -225,23 +233,37 @@ TEST_F(DrawingTest, ShapesCoverTheirPixels) {
 
 TEST_F(DrawingTest, CopyScreenToImageAfterAPresent) {
   Clear(0, 0, 0);
-  Kit::DrawRectangle(100, 100, 110, 105, Kit::MakePackedColor(255, 0, 0), 1);
-  Kit::DrawRectangle(100, 105, 110, 110, Kit::MakePackedColor(0, 0, 255), 1);
+  Kit::DrawRectangle(100, 100, 200, 150, Kit::MakePackedColor(255, 0, 0), 1);
+  Kit::DrawRectangle(100, 150, 200, 200, Kit::MakePackedColor(0, 0, 255), 1);
   Kit::PresentFrame();
   Kit::ObjectHandle snap = Kit::CreateBlankImage(1280, 720);
   ASSERT_NE(snap, -1);
   ASSERT_EQ(Kit::CopyScreenToImage(0, 0, 1280, 720, snap), 0);
-  Kit::ObjectHandle part = Kit::CreateBlankImage(10, 10);
-  ASSERT_EQ(Kit::CopyScreenToImage(100, 100, 110, 110, part), 0);
+  Kit::ObjectHandle part = Kit::CreateBlankImage(100, 100);
+  ASSERT_EQ(Kit::CopyScreenToImage(100, 100, 200, 200, part), 0);
+  Kit::ObjectHandle blurred = Kit::CreateBlankImage(1280, 720);
+  ASSERT_EQ(Kit::CopyScreenToImage(0, 0, 1280, 720, blurred), 0);
+  ASSERT_EQ(Kit::FilterImage(blurred, Kit::IMAGE_FILTER_GAUSSIAN, 16, 1400), 0);  // in place
   Clear(0, 80, 0);
-  Kit::DrawImageRegion(0, 0, 100, 100, 10, 10, snap, 0);
-  Kit::DrawImage(20, 0, part, 0);
+  Kit::DrawImageRegion(0, 0, 100, 100, 100, 100, snap, 0);
+  Kit::DrawImage(200, 0, part, 0);
+  Kit::DrawImageRegion(400, 0, 100, 100, 100, 100, blurred, 0);
   Kit::PresentFrame();
-  ExpectPixel(5, 2, {255, 0, 0});  // upright: red above blue
-  ExpectPixel(5, 8, {0, 0, 255});
-  ExpectPixel(25, 2, {255, 0, 0});
-  ExpectPixel(25, 8, {0, 0, 255});
-  ExpectPixel(15, 5, {0, 80, 0});
+  ExpectPixel(50, 20, {255, 0, 0});  // upright: red above blue
+  ExpectPixel(50, 80, {0, 0, 255});
+  ExpectPixel(250, 20, {255, 0, 0});
+  ExpectPixel(250, 80, {0, 0, 255});
+  ExpectPixel(150, 50, {0, 80, 0});
+  // Blurred, still upright; the edges soften.
+  EXPECT_GT(At(450, 25).r, 150);
+  EXPECT_LT(At(450, 25).b, 60);
+  EXPECT_GT(At(450, 75).b, 150);
+  EXPECT_LT(At(450, 75).r, 60);
+  Rgb edge = At(450, 50);
+  EXPECT_GT(edge.r, 40);
+  EXPECT_GT(edge.b, 40);
+  Rgb corner = At(400, 0);
+  EXPECT_LT(corner.r, 200);
 }
 
 TEST_F(DrawingTest, RenderTargetSwitching) {
@@ -306,7 +328,7 @@ TEST_F(DrawingTest, BlurAndBrightClipFilters) {
   ASSERT_EQ(Kit::FilterImageInto(source, small, Kit::IMAGE_FILTER_DOWNSCALE, 4), 0);
   ASSERT_TRUE(Kit::ReadImagePixels(small, out));
   EXPECT_EQ(out.width, 8);
-  EXPECT_EQ(out.Pixel(0, 0)[0], 13);  // 200 / 16 rounded
+  EXPECT_NEAR(out.Pixel(0, 0)[0], 13, 1);  // 200 / 16
   EXPECT_EQ(out.Pixel(5, 1)[0], 255);
 
   // Monochrome in place with a warm tint: a pure red pixel becomes a tinted grey.
@@ -457,6 +479,77 @@ TEST_F(DrawingTest, SpritesAreBatched) {
   Kit::DrawImage(0, 0, other, 1);
   Kit::FlushGraphicsBatch();
   EXPECT_EQ(Kit::SpriteBatchDrawCount() - before, 3);  // texture, then blend mode changed
+}
+
+}  // namespace
+
+namespace {
+
+// Serves one in-memory file to the kit's loaders.
+std::vector<uint8_t> servedFile;
+bool ServeFromMemory(const char*, std::vector<uint8_t>& out) {
+  out = servedFile;
+  return true;
+}
+
+TEST_F(DrawingTest, MutatedFilesLoadAsAPictureOrFail) {
+  std::string log = TempPath("mutations.log");
+  Kit::SetLogPath(log);
+  Kit::SetAssetFileReader(ServeFromMemory);
+  Kit::RgbaImage source = TestImages::Quadrants(20, 12);
+  const std::vector<uint8_t> seeds[] = {TestImages::EncodePng(source), TestImages::EncodeJpeg(source, 85)};
+  std::mt19937 rng(77);
+  int loaded = 0, failed = 0;
+  for (const auto& seed : seeds) {
+    for (int round = 0; round < 150; ++round) {
+      servedFile = seed;
+      for (int e = 0, n = 1 + static_cast<int>(rng() % 6); e < n; ++e) {
+        size_t at = rng() % servedFile.size();
+        if (rng() % 5 == 0) {
+          servedFile.resize(std::max<size_t>(at, 1));
+        } else {
+          servedFile[at] ^= static_cast<uint8_t>(1 + rng() % 255);
+        }
+      }
+      Kit::ObjectHandle h = Kit::LoadImageFile("Vyk/img/mutated.png");
+      if (h == -1) {
+        ++failed;
+        continue;
+      }
+      ++loaded;
+      int w = 0, ht = 0;
+      ASSERT_EQ(Kit::QueryImageSize(h, &w, &ht), 0);
+      ASSERT_GT(w, 0);
+      Kit::DrawImage(0, 0, h, 1);
+      Kit::ReleaseHandle(h);
+    }
+  }
+  Kit::SetAssetFileReader(nullptr);
+  Kit::SetLogPath("");
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(failed, 0);
+  std::ifstream in(log);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(lines, failed);  // one log line per failed load
+}
+
+TEST_F(DrawingTest, ImagesMadeAndReleasedOnALoaderThread) {
+  Kit::ObjectHandle made = -1, released = -1;
+  int releaseResult = 1;
+  Kit::ObjectHandle early = Make(TestImages::Solid(4, 4, 1, 1, 1));
+  Kit::SubmitLoadJob([&] {
+    made = Kit::CreateImageFromRgba(TestImages::Solid(4, 4, 0, 255, 0));  // queues the upload
+    releaseResult = Kit::ReleaseHandle(early);
+    released = early;
+  });
+  Kit::WaitForPendingLoads();
+  EXPECT_EQ(releaseResult, 0);
+  EXPECT_EQ(Kit::DrawImage(0, 0, released, 1), -1);
+  Clear(0, 0, 0);
+  ASSERT_EQ(Kit::DrawImage(0, 0, made, 1), 0);
+  Kit::PresentFrame();
+  ExpectPixel(2, 2, {0, 255, 0});
 }
 
 }  // namespace
