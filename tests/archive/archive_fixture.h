@@ -67,13 +67,14 @@ class ScratchDirTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  // Full path of a name inside the scratch directory, upper-cased like an archive candidate.
-  std::u16string Candidate(const std::string& relative) const {
-    std::u16string s = Kit::Utf8ToUtf16(dir_ + "/" + relative);
+  // An archive candidate for a level inside the scratch directory: its full path upper-cased,
+  // then "." and the extension as set.
+  std::u16string Candidate(const std::string& level, const std::string& extension = "dat") const {
+    std::u16string s = Kit::Utf8ToUtf16(dir_ + "/" + level);
     for (char16_t& c : s) {
       if (c >= u'a' && c <= u'z') c = char16_t(c - 0x20);
     }
-    return s;
+    return s + u"." + Kit::Utf8ToUtf16(extension);
   }
   std::string ReadLog() const {
     std::string text;

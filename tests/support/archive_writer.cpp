@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 
 #include "tests/support/huffman_encoder.h"
 #include "tests/support/lz_encoder.h"
@@ -135,7 +136,10 @@ std::vector<uint8_t> ArchiveWriter::Build(const ArchiveWriterOptions& o) {
     firstChild[d] = fileOrder.size() * 72;
     for (size_t c : nodes_[d].children) fileOrder.push_back(c);
   }
-  for (size_t i = 0; i < fileOrder.size(); ++i) entryOffset[fileOrder[i]] = i * 72;
+  for (size_t i = 0; i < fileOrder.size(); ++i) {
+    entryOffset[fileOrder[i]] = i * 72;
+    layout_.entryOffsets.emplace_back(nodes_[fileOrder[i]].path, i * 72);
+  }
   for (size_t i = 0; i < dirs.size(); ++i) recordOffset[dirs[i]] = i * 32;
 
   // Stored data of the files.
@@ -235,8 +239,18 @@ std::vector<uint8_t> ArchiveWriter::Build(const ArchiveWriterOptions& o) {
   return out;
 }
 
+uint64_t ArchiveWriter::EntryOffset(const std::string& path) const {
+  for (const auto& [p, offset] : layout_.entryOffsets) {
+    if (p == path) return offset;
+  }
+  return ~uint64_t(0);
+}
+
 bool ArchiveWriter::WriteTo(const std::string& osPath, const ArchiveWriterOptions& options) {
   std::vector<uint8_t> bytes = Build(options);
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(osPath).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   FILE* f = std::fopen(osPath.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

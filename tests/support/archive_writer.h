@@ -51,9 +51,12 @@ class ArchiveWriter {
     uint64_t fileTableOffset = 0;
     uint64_t directoryTableOffset = 0;
     std::vector<uint8_t> directoryBlock;  // decoded, after the edit hook
+    std::vector<std::pair<std::string, uint64_t>> entryOffsets;  // every file and folder, by path
   };
   const Layout& LastLayout() const { return layout_; }
   const FileLayout* FindLayout(const std::string& path) const;
+  // Offset in the file table of a file's or folder's entry ("" the root); ~0 when unknown.
+  uint64_t EntryOffset(const std::string& path) const;
 
  private:
   struct Node {
