@@ -46,7 +46,7 @@ using Program = ProgramTest;
 TEST_F(Program, SplashRuns361FramesThenEscOnTheTitleWritesTheConfigAndEnds) {
   std::vector<int64_t> starts;
   WatchTitleStarts(starts);
-  Kit::TestDriver::SetFrameCallback([](int64_t) {
+  SetFrameScript([](int64_t) {
     if (PresentCount() > 370) SetKey(0x01, true);
   });
   EXPECT_EQ(WinMain(), 0);
@@ -69,12 +69,13 @@ TEST_F(Program, SplashIsSkippedOnReleaseAfterFrame30) {
     ResetSharedRecords();
     StandIn::Reset();
     Kit::TestDriver::Enable();
+    SetFrameScript(nullptr);
     std::vector<int64_t> starts;
     WatchTitleStarts(starts);
     static Case current;
     current = c;
     Kit::TestDriver::SetPadCount(1);
-    Kit::TestDriver::SetFrameCallback([](int64_t) {
+    SetFrameScript([](int64_t) {
       const int64_t frame = PresentCount() + 1;  // the splash frame about to run
       const bool held = frame < current.release;
       Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
@@ -91,7 +92,7 @@ TEST_F(Program, SplashIsSkippedOnReleaseAfterFrame30) {
 }
 
 TEST_F(Program, EscDuringTheSplashWritesTheDefaultConfigAndEnds) {
-  Kit::TestDriver::SetFrameCallback([](int64_t) {
+  SetFrameScript([](int64_t) {
     if (PresentCount() == 40) SetKey(0x01, true);
   });
   EXPECT_EQ(WinMain(), 0);
@@ -111,7 +112,7 @@ TEST_F(Program, SavedWindowSettingsAreAppliedAtBoot) {
   saved.seVolume = 0.5f;
   saved.windowScale = 0.5;
   WriteBytes(PathOf("config.dat"), &saved, sizeof(saved));
-  Kit::TestDriver::SetFrameCallback([](int64_t) { SetKey(0x01, true); });
+  SetFrameScript([](int64_t) { SetKey(0x01, true); });
   EXPECT_EQ(WinMain(), 0);
   // The scale read back from the window at the end is the one the boot applied.
   EXPECT_EQ(ReadBytes(PathOf("config.dat")),
@@ -121,7 +122,7 @@ TEST_F(Program, SavedWindowSettingsAreAppliedAtBoot) {
 TEST_F(Program, BootsAndQuitsOnTheRealKitWithEveryAssetMissing) {
   FakeShellKit::Uninstall();  // the kit's own image, text and sound calls
   StandIn::QueueResults("RunTitleMenu", {TITLE_ITEM_QUIT});
-  Kit::TestDriver::SetFrameCallback([](int64_t) { Kit::TestDriver::SetKey(0x2C, PresentCount() > 380); });
+  SetFrameScript([](int64_t) { Kit::TestDriver::SetKey(0x2C, PresentCount() > 380); });
   EXPECT_EQ(WinMain(), 0);
   EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes());
 }
@@ -140,7 +141,7 @@ TEST_F(Program, TitleIdleTimeoutFadesReloadsAndRestartsTheTitle) {
   // once more (89) and starts the fade again, which runs from there to black in 88 frames
   // before the reload.
   constexpr int64_t kFirstFade = 361 + 10801;
-  Kit::TestDriver::SetFrameCallback([](int64_t) {
+  SetFrameScript([](int64_t) {
     const int64_t presents = PresentCount();
     SetKey(0x01, presents == kFirstFade + 9 || (presents > kFirstFade + 200));
   });
@@ -157,7 +158,7 @@ TEST_F(Program, TitleIdleTimeoutFadesReloadsAndRestartsTheTitle) {
 
 TEST_F(Program, ConfirmOnTheTitleOpensTheMenuAndItsQuitEndsTheProgram) {
   StandIn::QueueResults("RunTitleMenu", {TITLE_ITEM_QUIT});
-  Kit::TestDriver::SetFrameCallback([](int64_t) { SetKey(0x2D, PresentCount() > 361 + 5); });
+  SetFrameScript([](int64_t) { SetKey(0x2D, PresentCount() > 361 + 5); });
   EXPECT_EQ(WinMain(), 0);
   EXPECT_EQ(std::count(StandIn::Calls().begin(), StandIn::Calls().end(), "RunTitleMenu"), 1);
   EXPECT_TRUE(std::filesystem::exists(PathOf("config.dat")));
@@ -241,7 +242,7 @@ TEST_F(Flow, GameOverSequenceSavesShowsItsPictureAndReloads) {
 TEST_F(Flow, ClosingTheWindowDuringGameOverSkipsTheReloadButKeepsTheSave) {
   ReadSaveFile();
   score = 9;
-  Kit::TestDriver::SetFrameCallback([](int64_t) {
+  SetFrameScript([](int64_t) {
     if (PresentCount() == 10) Kit::TestDriver::RequestWindowClose();
   });
   RunGameOverSequence();
@@ -273,6 +274,7 @@ TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
   for (const Case& c : cases) {
     StandIn::Reset();
     Kit::TestDriver::Enable();
+    SetFrameScript(nullptr);
     config.talkScenes = c.talk;
     config.tutorialPending = c.tutorial;
     StandIn::QueueResults("RunPrologueTalk", {1, 1, 0});

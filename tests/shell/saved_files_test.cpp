@@ -275,7 +275,7 @@ TEST_F(NoticeScreen, DismissedByConfirmFromFrame62ClosesItselfAfter602) {
     const int64_t before = Kit::TestDriver::PresentCount();
     static int64_t base;
     base = before;
-    Kit::TestDriver::SetFrameCallback([](int64_t) {
+    SetFrameScript([](int64_t) {
       if (current.key) Kit::TestDriver::SetKey(current.key, true);
       if (current.escAt >= 0 && Kit::TestDriver::PresentCount() - base == current.escAt) {
         Kit::TestDriver::SetKey(0x01, true);
@@ -293,7 +293,7 @@ TEST_F(NoticeScreen, FailedWriteShowsItsFixedMessage) {
   std::filesystem::create_directories(PathOf("config.dat"));
   colourWhite = 0xFFFFFF;
   // The message shows from the eleventh frame; Esc closes the notice after it.
-  Kit::TestDriver::SetFrameCallback([](int64_t) {
+  SetFrameScript([](int64_t) {
     Kit::TestDriver::SetKey(0x01, Kit::TestDriver::PresentCount() >= 11);
   });
   EXPECT_FALSE(WriteConfigFile());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,6 +33,23 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const void* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Sets the per-frame script of the test driver with a guard: a screen that runs far longer
+// than any test expects (say, a stand-in replaced by a real screen that waits for input)
+// fails the test and is ended by closing the window, instead of running forever.
+inline void SetFrameScript(std::function<void(int64_t)> script, int64_t maxPresents = 20000) {
+  const int64_t start = Kit::TestDriver::PresentCount();
+  Kit::TestDriver::SetFrameCallback([script = std::move(script), start, maxPresents](int64_t pump) {
+    if (Kit::TestDriver::PresentCount() - start > maxPresents) {
+      static bool reported = false;
+      if (!reported) ADD_FAILURE() << "the screen ran past " << maxPresents << " frames; window closed";
+      reported = true;
+      Kit::TestDriver::RequestWindowClose();
+      return;
+    }
+    if (script) script(pump);
+  });
 }
 
 // The shell's shared records back at their program-start values.
@@ -88,6 +106,7 @@ class ShellKitTest : public DataFolderTest {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 0);
     Kit::TestDriver::Enable();
+    SetFrameScript(nullptr);
     Kit::SetScreenMode(1280, 720, 32, 60);
     ASSERT_EQ(Kit::InitializeKit(), 0);
   }
@@ -106,6 +125,7 @@ class ProgramTest : public DataFolderTest {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 0);
     Kit::TestDriver::Enable();
+    SetFrameScript(nullptr);
   }
   void TearDown() override {
     if (Kit::IsKitInitialized()) Kit::ShutdownKit();

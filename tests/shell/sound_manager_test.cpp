@@ -206,7 +206,7 @@ TEST_F(Fades, EscCutsTheFadeShortAndKeepsTheMusic) {
   config.bgmVolume = 1.0f;
   musicSlot = MUSIC_TITLE;
   UpdateMusic();
-  Kit::TestDriver::SetFrameCallback([](int64_t pump) {
+  SetFrameScript([](int64_t pump) {
     if (pump == 10) Kit::TestDriver::SetKey(0x01, true);
   });
   EXPECT_EQ(FadeOutTransition(), 1);
@@ -218,7 +218,7 @@ TEST_F(Fades, EscCutsTheFadeShortAndKeepsTheMusic) {
 
 TEST_F(Fades, ClosedWindowEndsTheFade) {
   musicSlot = MUSIC_NONE;
-  Kit::TestDriver::SetFrameCallback([](int64_t pump) {
+  SetFrameScript([](int64_t pump) {
     if (pump == 5) Kit::TestDriver::RequestWindowClose();
   });
   EXPECT_EQ(FadeOutTransition(), 0);
