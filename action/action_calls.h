@@ -1,0 +1,9 @@
+// Calls into the heroine, camera, effects and timers that the shell makes.
+#pragma once
+
+// Puts the camera behind the heroine looking along +z.
+void ResetCameraBehindPlayer();
+// Draws the slide-in banners.
+void DrawNotificationBanners();
+// The reduced timer pass of talk and pause frames; also advances frameCounter.
+void AdvanceCutsceneTimers();

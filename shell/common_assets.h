@@ -1,0 +1,19 @@
+// The common asset set with its loading screen, the stage set's release, the full reload,
+// the per-run reset and the frame-rate display.
+#pragma once
+
+// Loads the common pictures and the two title models in the background behind the
+// "NowLoading" screen.
+void LoadCommonAssets();
+// The pictures and models every stage shares; called by the stage loaders.
+void LoadCommonStageAssets();
+// Releases the stage set (stage music, stage models, stage pictures).
+void ReleaseStageAssets();
+// musicSlot 0, every picture, sound and model released, common set and sounds loaded again.
+void ReloadCommonAssets();
+// The same without the music slot write (the game-over sequence).
+void ReloadCommonAssetsKeepingMusicSlot();
+// Puts the run's state back to its start; runs at every title start.
+void ResetRunState();
+// "FPS %.1f" at the bottom right, refreshed every 50 frames.
+void DrawFrameRate();

@@ -1,0 +1,31 @@
+#include "shell/frame_loop.h"
+
+#include "platform/drawing.h"
+#include "platform/input.h"
+#include "platform/system.h"
+#include "state/shared_state.h"
+
+bool BeginFrame(int& startMs) {
+  if (Kit::PumpMessages() != 0) return false;
+  if (Kit::ReadKeyboardState(keyState) != 0) return false;
+  startMs = Kit::GetMillisecondClock();
+  Kit::ClearRenderTarget();
+  return true;
+}
+
+void WaitFrameEnd(int startMs) {
+  while (Kit::GetMillisecondClock() - startMs < FRAME_MILLISECONDS) {
+  }
+}
+
+bool EscHeld() { return keyState[KEY_ESCAPE] == 1; }
+
+bool ConfirmOrCancelHeld() {
+  if (keyState[KEY_Z] == 1 || keyState[KEY_X] == 1) return true;
+  return (Kit::ReadPadBits(1) & (PAD_BUTTON_0 | PAD_BUTTON_1)) != 0;
+}
+
+bool ConfirmHeld() {
+  if (keyState[KEY_Z] == 1) return true;
+  return (Kit::ReadPadBits(1) & PAD_BUTTON_0) != 0;
+}

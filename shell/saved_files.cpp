@@ -1,0 +1,264 @@
+#include "shell/saved_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/drawing.h"
+#include "platform/services.h"
+#include "platform/system.h"
+#include "shell/frame_loop.h"
+#include "shell/key_bindings.h"
+#include "shell/kit_adapter.h"
+#include "shell/sound_manager.h"
+#include "state/asset_tables.h"
+#include "state/saved_records.h"
+#include "state/shared_state.h"
+#include "state/sound_state.h"
+
+namespace {
+
+const char* const kConfigFileName = "config.dat";
+const char* const kSaveFileName = "save.dat";
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return ".";
+}
+
+bool MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) == 0) return true;
+  if (errno != EEXIST) return false;
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void ReportWriteFailure(const char* fileName, const char* utf8Message) {
+  Kit::LogLine("Could not write %s; the previous file is kept", fileName);
+  // Fixed messages are kept in code page 932; the text goes into a 256-byte buffer.
+  char message[256];
+  std::snprintf(message, sizeof(message), "%s", Kit::Utf8ToCp932(utf8Message).c_str());
+  ShowNoticeScreen(message);
+}
+
+bool IsFiniteIn(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+
+// The largest window scale read back from a file; anything above is a damaged value.
+constexpr double kMaxWindowScale = 16.0;
+
+// A field counts as read when any of its bytes came from the file.
+bool FieldTouched(size_t offset, size_t bytesRead) { return bytesRead > offset; }
+
+}  // namespace
+
+std::string UserDataFolder() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    base = HomeFolder() + "/.local/share";
+  }
+  return base + "/KvoHX/Tembrovale_trial";
+}
+
+std::string SavedFilePath(const char* fileName) { return UserDataFolder() + "/" + fileName; }
+
+bool CreateUserDataFolder() {
+  std::string path = UserDataFolder();
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos == path.size() || path[pos] == '/') {
+      std::string part = path.substr(0, pos);
+      if (!MakeFolder(part)) {
+        Kit::LogLine("Could not create the folder %s", part.c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool ReadSavedFile(const std::string& path, void* dst, size_t maxBytes, size_t& bytesRead) {
+  bytesRead = 0;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Kit::LogLine("%s is not a regular file; it is ignored", path.c_str());
+    close(fd);
+    return false;
+  }
+  auto* out = static_cast<uint8_t*>(dst);
+  while (bytesRead < maxBytes) {
+    ssize_t n = read(fd, out + bytesRead, maxBytes - bytesRead);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytesRead += static_cast<size_t>(n);
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
+  // The folder is made again if it went missing while the game ran, so the record is not
+  // lost to a deleted folder.
+  if (path.rfind(UserDataFolder() + "/", 0) == 0) CreateUserDataFolder();
+  std::string temp = path + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  fchmod(fd, 0644);
+  const auto* in = static_cast<const uint8_t*>(data);
+  size_t written = 0;
+  bool ok = true;
+  while (written < size) {
+    ssize_t n = write(fd, in + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(name.data(), path.c_str()) != 0) ok = false;
+  if (!ok) unlink(name.data());
+  return ok;
+}
+
+void LoadPersistentData() {
+  ReadConfigFile();
+  ReadSaveFile();
+  ReadKeyConfigFile(SavedFilePath(KEY_CONFIG_FILE_NAME));
+}
+
+void SetDefaultConfig() {
+  config.bgmVolume = 0.7f;
+  config.seVolume = 1.0f;
+  config.screenMode = SCREEN_MODE_WINDOW;
+  config.reserved8 = 0;
+  config.talkScenes = 1;
+  config.tutorialPending = 1;
+  config.aimMode = AIM_MODE_TOGGLE;
+  config.windowScale = 1.0;
+}
+
+void ReadConfigFile() {
+  CreateUserDataFolder();
+  size_t got = 0;
+  std::string path = SavedFilePath(kConfigFileName);
+  if (!ReadSavedFile(path, &config, sizeof(config), got)) {
+    SetDefaultConfig();
+    return;
+  }
+  // A short file leaves the rest of the record as it was. Damaged numbers fall back to
+  // their defaults, so a volume or scale is never NaN, infinite or out of range.
+  if (FieldTouched(offsetof(ConfigRecord, bgmVolume), got) && !IsFiniteIn(config.bgmVolume, 0.0, 1.0)) {
+    Kit::LogLine("config.dat: music volume out of range, using the default");
+    config.bgmVolume = 0.7f;
+  }
+  if (FieldTouched(offsetof(ConfigRecord, seVolume), got) && !IsFiniteIn(config.seVolume, 0.0, 1.0)) {
+    Kit::LogLine("config.dat: effect volume out of range, using the default");
+    config.seVolume = 1.0f;
+  }
+  if (FieldTouched(offsetof(ConfigRecord, windowScale), got) &&
+      !(std::isfinite(config.windowScale) && config.windowScale > 0.0 && config.windowScale <= kMaxWindowScale)) {
+    Kit::LogLine("config.dat: window scale out of range, using the default");
+    config.windowScale = 1.0;
+  }
+}
+
+bool WriteConfigFile() {
+  if (WriteSavedFile(SavedFilePath(kConfigFileName), &config, sizeof(config))) return true;
+  ReportWriteFailure(kConfigFileName, "コンフィグデータの書き出しに失敗しました。");
+  return false;
+}
+
+void SetDefaultSaveData() {
+  std::memset(saveData.trophyFlags, 0, sizeof(saveData.trophyFlags));
+  saveData.reserved20 = 0;
+  saveData.accumulatedScore = 0;
+  saveData.finalHighScore = 0;
+  saveData.finalRank = RANK_D;
+  Kit::DateTime now = Kit::GetLocalDateTime();
+  for (int s = 0; s < SAVED_STAGE_COUNT; ++s) {
+    saveData.eliminatedAll[s] = 0;
+    saveData.stageHighScore[s] = 0;
+    saveData.stageRank[s] = RANK_NONE;
+    saveData.stageDate[s] = DateRecord{now.year, now.month, now.day, now.hour, now.minute, now.second};
+  }
+}
+
+void ReadSaveFile() {
+  size_t got = 0;
+  if (!ReadSavedFile(SavedFilePath(kSaveFileName), &saveData, sizeof(saveData), got)) {
+    SetDefaultSaveData();
+    return;
+  }
+  // Ranks pick pictures by index: a damaged rank shows as no rank.
+  for (int s = 0; s < SAVED_STAGE_COUNT; ++s) {
+    if (saveData.stageRank[s] < RANK_S || saveData.stageRank[s] > RANK_NONE) {
+      Kit::LogLine("save.dat: stage %d rank %d out of range", s, saveData.stageRank[s]);
+      saveData.stageRank[s] = RANK_NONE;
+    }
+  }
+  if (saveData.finalRank < RANK_S || saveData.finalRank > RANK_NONE) {
+    Kit::LogLine("save.dat: final rank %d out of range", saveData.finalRank);
+    saveData.finalRank = RANK_D;
+  }
+}
+
+bool WriteSaveFile() {
+  if (WriteSavedFile(SavedFilePath(kSaveFileName), &saveData, sizeof(saveData))) return true;
+  ReportWriteFailure(kSaveFileName, "セーブデータの書き出しに失敗しました。");
+  return false;
+}
+
+int ShowNoticeScreen(const char* message) {
+  ObjectHandle snapshot = ShellKit::CreateBlankImage(1280, 720);
+  ShellKit::CopyScreenToImage(0, 0, 1280, 720, snapshot);
+  ShellKit::FilterImage(snapshot, 1, 16, 1400);
+
+  ShellKit::SetDefaultFontSize(16);
+  ShellKit::SetDefaultFontWeight(6);
+  ShellKit::SetDrawTint(255, 255, 255);
+  int strength = 255;
+  int halfWidth = 0;
+  for (int k = 0;; ++k) {
+    int start = 0;
+    if (!BeginFrame(start)) return SCENE_CONTINUE;
+    PollActionsStep();
+    ShellKit::SetBlendMode(1, strength);
+    ShellKit::DrawImage(0, 0, snapshot, 0);
+    ShellKit::SetBlendMode(1, 128);
+    ShellKit::DrawRectangle(640 - halfWidth, 300, 640 + halfWidth, 420, colourWhite, 1);
+    halfWidth += 30;
+    if (halfWidth > 320) {
+      halfWidth = 320;
+      ShellKit::SetBlendMode(0, 0);
+      // Drawn as plain text: a '%' in a message is shown, not interpreted.
+      ShellKit::DrawTextLine(400, 350, colourWhite, message);
+    }
+    Kit::PresentFrame();
+    if (strength > 128) strength -= 8;
+    if (EscHeld()) return SCENE_QUIT;
+    if (k > 60 && ConfirmHeld()) {
+      soundRequest = 8;
+      PlayRequestedSound();
+      return SCENE_CONTINUE;
+    }
+    if (k > 600) return SCENE_CONTINUE;
+    WaitFrameEnd(start);
+  }
+}

@@ -1,0 +1,8 @@
+// The stage loops and the tutorial: SCENE_NEXT when cleared, else SCENE_TITLE,
+// SCENE_GAME_OVER, SCENE_QUIT or SCENE_RESTART_STAGE.
+#pragma once
+
+int RunStage1();
+int RunStage2();
+int RunStage3();
+int RunTutorial();

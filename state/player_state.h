@@ -1,0 +1,82 @@
+// The heroine, the camera, score and lock-on: plain globals for the whole run.
+#pragma once
+#include <cstdint>
+
+#include "state/shared_types.h"
+
+constexpr float ARENA_SIZE = 25600.0f;
+constexpr float PLAYER_GROUND_Y = 200.0f;
+constexpr int32_t NO_LOCKED_GROUP = 129;
+constexpr int32_t NO_LOCKED_UNIT = 33;
+constexpr int PLAYER_MOTION_COUNT = 32;
+
+// Player.
+extern Vector3 playerPos;
+extern Vector3 previousPlayerPos;
+extern double playerHeading;
+extern float relativeHeading;
+extern float playerSpeed;
+extern float playerVerticalSpeed;
+extern float platformRiseSpeed;
+extern int32_t fallCounter;
+extern int32_t jumpState;
+extern int32_t dashState;
+extern int32_t dashStateAge;
+extern float playerStamina;
+extern float playerHp;
+extern int32_t playerState;
+extern int32_t playerStateAge;
+extern int32_t playerMotion;
+extern double playerMotionTime;
+extern int32_t meleeStep;
+extern int32_t meleeFrame;
+extern int32_t cheeseStock;
+extern int32_t cheeseCooldown;
+extern int32_t itemGauge;
+extern uint8_t autoAim;
+extern int32_t edgeAxis;
+extern int32_t shotEnableWord;  // the player shots' enable word
+extern int32_t damageFlashAge;
+extern uint8_t noDamageThisStage;
+extern int32_t aimToggleAge;
+extern double particleSpeed;
+
+// Player motions: model instances with their animation attached, attach indexes and lengths.
+extern ObjectHandle playerMotionModels[PLAYER_MOTION_COUNT];
+extern ObjectHandle playerAnimSources[PLAYER_MOTION_COUNT];
+extern int32_t playerMotionAttach[PLAYER_MOTION_COUNT];
+extern float playerMotionLength[PLAYER_MOTION_COUNT];
+
+// Camera.
+extern Vector3 cameraPos;
+extern double cameraYaw;
+extern double cameraPitch;
+extern double savedCameraYaw;
+extern int32_t shakeActive;
+extern int32_t shakeAge;
+extern float shakeStrength;
+extern float shakeSavedPitch;
+extern float nearClip;
+extern float farClip;
+
+// Score and combat counters.
+extern int32_t score;
+extern int32_t killCount;
+extern int32_t comboCount;
+extern int32_t comboDisplayAge;
+extern int32_t bestCombo;
+extern int32_t bestComboRun;
+extern int32_t comboBonusTotal;
+extern int32_t itemsCollected;
+extern int32_t stageScore;
+extern int32_t bossTime;
+extern int32_t spawnedEnemyTotal;
+extern uint8_t eliminatedAllThisStage;
+
+// Lock-on.
+extern int32_t lockedGroup;
+extern int32_t lockedUnit;
+extern int32_t lockFlashAge;
+
+// Menus.
+extern int32_t pauseDebounce;

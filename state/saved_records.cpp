@@ -1,0 +1,4 @@
+#include "state/saved_records.h"
+
+ConfigRecord config;
+SaveRecord saveData;
