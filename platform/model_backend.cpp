@@ -1,3 +1,4 @@
+#include "platform/test_driver.h"
 #include "platform/model_backend.h"
 
 #include <epoxy/gl.h>
@@ -345,6 +346,7 @@ void DrawModelMeshOnDevice(ModelMesh* mesh, int listIndex) {
   Model& model = *current.model;
   // Recorded with the mesh's index in place of a handle.
   Record("DrawModelMeshOnDevice", static_cast<ObjectHandle>(mesh - model.meshes));
+  if (TestDriver::DrawingSuppressed()) return;
   const Scene::ShaderLocations& l = *current.loc;
   const BaseMesh& bm = *mesh->base;
   const ModelFrame& frame = *mesh->frame;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/test_driver.h"
 #include "platform/kit_math.h"
 #include "platform/scene.h"
 #include "platform/scene_internal.h"
@@ -50,6 +51,7 @@ struct DrawOptions {
 void SetSampler(int filter) { glBindSampler(0, Scene::SamplerFor(filter, 3, 3)); }
 
 int DrawVertices(const std::vector<PrimVertex>& verts, const DrawOptions& o) {
+  if (TestDriver::DrawingSuppressed()) return 0;
   if (verts.empty()) return 0;
   Scene::FlushPending2D();
   const Scene::ShaderLocations* l = Scene::BeginLitDraw(o.lit);
