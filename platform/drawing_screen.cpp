@@ -1,7 +1,7 @@
-// Clear, target selection and present. The image side extends target selection to
-// render-target images.
+// Clear, draw-target selection (the screen or a render-target image) and present.
 #include <epoxy/gl.h>
 
+#include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/gl_screen.h"
 #include "platform/kit_modules.h"
@@ -12,7 +12,12 @@ namespace Kit {
 
 namespace {
 float clearR = 0, clearG = 0, clearB = 0;
-}
+
+// The selected target: -2 and no texture for the screen.
+ObjectHandle targetHandle = -2;
+const Texture* targetTexture = nullptr;
+bool targetHasAlpha = false;
+}  // namespace
 
 uint32_t MakePackedColor(int r, int g, int b) {
   auto c = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
@@ -27,11 +32,35 @@ int SetClearColor(int r, int g, int b) {
   return 0;
 }
 
+ObjectHandle CurrentTargetHandle() { return targetHandle; }
+unsigned CurrentTargetFramebuffer() { return targetTexture ? targetTexture->fbo : ScreenFramebuffer(); }
+int CurrentTargetWidth() { return targetTexture ? targetTexture->width : ScreenWidth(); }
+int CurrentTargetHeight() { return targetTexture ? targetTexture->height : ScreenHeight(); }
+bool CurrentTargetHasAlpha() { return targetTexture ? targetHasAlpha : false; }
+
+void RebindCurrentTarget() {
+  if (!targetTexture) {
+    BindScreenTarget();
+    return;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, targetTexture->fbo);
+  glViewport(0, 0, targetTexture->width, targetTexture->height);
+}
+
+void ForgetTargetIfSelected(const Texture* texture) {
+  if (texture && texture == targetTexture) {
+    targetTexture = nullptr;
+    targetHandle = -2;
+    if (IsKitInitialized()) BindScreenTarget();
+  }
+}
+
 int ClearRenderTarget() {
   if (!IsKitInitialized()) return -1;
   FlushGraphicsBatch();
+  RebindCurrentTarget();
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(clearR, clearG, clearB, 1.0f);
+  glClearColor(clearR, clearG, clearB, CurrentTargetHasAlpha() ? 0.0f : 1.0f);
   glDepthMask(GL_TRUE);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -42,10 +71,18 @@ int SelectRenderTarget(ObjectHandle target) {
   if (!IsKitInitialized()) return -1;
   FlushGraphicsBatch();
   if (target == -2) {
+    targetTexture = nullptr;
+    targetHandle = -2;
     BindScreenTarget();
     return 0;
   }
-  return -1;
+  Image* image = DrawableImage(target);
+  if (!image || !image->renderTarget || !image->texture->fbo) return -1;
+  targetTexture = image->texture.get();
+  targetHandle = target;
+  targetHasAlpha = image->hasAlpha;
+  RebindCurrentTarget();
+  return 0;
 }
 
 int PresentFrame() {
@@ -53,6 +90,7 @@ int PresentFrame() {
   FlushGraphicsBatch();
   PresentScreen();
   TestDriver::OnPresent();
+  RebindCurrentTarget();
   return 0;
 }
 

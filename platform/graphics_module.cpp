@@ -1,9 +1,32 @@
+// Start and end of the drawing back end: the sprite renderer, text and the image table.
+#include "platform/draw_internal.h"
+#include "platform/drawing.h"
 #include "platform/kit_modules.h"
+#include "platform/services.h"
 
 namespace Kit {
 
-bool InitGraphicsModule() { return true; }
-void ShutdownGraphicsModule() {}
-void FlushGraphicsBatch() {}
+bool InitGraphicsModule() {
+  if (!InitSpriteRenderer()) {
+    LogLine("graphics: the sprite renderer could not start");
+    return false;
+  }
+  InitTextRenderer();
+  SetBlendMode(BLEND_NONE, 255);
+  SetDrawTint(255, 255, 255);
+  SelectRenderTarget(-2);
+  return true;
+}
+
+void ShutdownGraphicsModule() {
+  FlushSpriteBatch();
+  SelectRenderTarget(-2);
+  // Images go first: their textures are deleted while the renderer still counts as alive.
+  ReleaseAllImageRecords();
+  ShutdownTextRenderer();
+  ShutdownSpriteRenderer();
+}
+
+void FlushGraphicsBatch() { FlushSpriteBatch(); }
 
 }  // namespace Kit

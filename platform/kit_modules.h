@@ -9,6 +9,11 @@ void ShutdownGraphicsModule();
 // Called just before the screen picture is presented: flush any batched drawing.
 void FlushGraphicsBatch();
 
+// The 3D scene (camera, lights, fog, primitives, model renderer); runs after the graphics
+// module and ends before it.
+bool InitSceneModule();
+void ShutdownSceneModule();
+
 bool InitSoundModule();
 void ShutdownSoundModule();
 

@@ -180,6 +180,11 @@ int InitializeKit() {
     ShutdownKit();
     return -1;
   }
+  if (!InitSceneModule()) {
+    LogLine("InitializeKit: 3D scene back end failed");
+    ShutdownKit();
+    return -1;
+  }
   if (!InitSoundModule()) {
     // The game runs on without sound.
     LogLine("InitializeKit: sound back end failed; running without sound");
@@ -193,6 +198,7 @@ int ShutdownKit() {
   if (!initialized) return -1;
   WaitForPendingLoads();
   ShutdownSoundModule();
+  ShutdownSceneModule();
   ShutdownGraphicsModule();
   CloseInputDevices();
   DestroyGlScreen();

@@ -1,0 +1,22 @@
+// Steps that derive drawing and animation data from a freshly read ModelBase.
+#pragma once
+#include "model/model_types.h"
+
+namespace Kit {
+
+void SetupFrameDefaults(ModelBase& base);
+void ClassifyBaseMeshTranslucency(ModelBase& base);
+void SetupModelBatchDraw(ModelBase& base);
+// Adds face normals into the normals of every frame whose normals were made by
+// smoothing, normalises them, then makes tangents for every mesh.
+void RebuildModelNormals(ModelBase& base);
+int BuildMeshTangents(BaseMesh& mesh);
+int BuildTriangleListVertices(BaseTriangleList& list);
+// Writes the renderer vertices of a list into `out` (list->vertexCount x vertexUnit bytes).
+void WriteTriangleListVertices(const BaseTriangleList& list, uint8_t* out);
+void BuildOutlineIndexList(BaseTriangleList& list);
+// Bounding boxes of the base, computed once from an instance in its default pose.
+void ComputeModelBaseBoundsFrom(Model& model);
+int ComputeModelBaseBounds(ObjectHandle model, Vector3* boxMax, Vector3* boxMin, bool background);
+
+}  // namespace Kit

@@ -1,0 +1,601 @@
+// Model system start and end, the two handle kinds, and model instances.
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "model/model.h"
+#include "model/model_math.h"
+#include "model/model_postload.h"
+#include "platform/handle_table.h"
+#include "platform/model_backend.h"
+#include "platform/services.h"
+
+namespace Kit {
+
+Model::~Model() = default;
+
+namespace {
+
+constexpr int MAX_MODEL_HANDLES = 32768;
+
+struct ModelSystem {
+  KitLock lock;
+  std::condition_variable_any loadEnded;
+  bool started = false;
+  HandleTable<ModelBase> bases{HANDLE_KIND_MODEL_BASE, MAX_MODEL_HANDLES};
+  HandleTable<Model> models{HANDLE_KIND_MODEL, MAX_MODEL_HANDLES};
+};
+
+ModelSystem& System() {
+  static ModelSystem system;
+  return system;
+}
+
+ModelLoadOptions globalOptions;
+
+void DestroyModelRecord(ObjectHandle handle, Model& model);
+int DestroyBaseRequest(ObjectHandle handle);
+
+}  // namespace
+
+ModelLoadOptions& GlobalModelLoadOptions() { return globalOptions; }
+
+int InitModelSystem() {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  if (s.started) return 0;
+  globalOptions.smoothingAngle = 1.5620697f;
+  globalOptions.batchDraw = 0;
+  s.started = true;
+  return 0;
+}
+
+int TerminateModelSystem() {
+  ModelSystem& s = System();
+  {
+    std::lock_guard<KitLock> lock(s.lock);
+    if (!s.started) return 0;
+  }
+  WaitForPendingLoads();
+  ReleaseAllModels();
+  ReleaseAllModelBases();
+  // Bases that a load made but no model ever took (none in normal use) go too.
+  std::lock_guard<KitLock> lock(s.lock);
+  s.bases.ForEach([](ObjectHandle, ModelBase& b) { ReleaseModelBaseDeviceBuffers(&b); });
+  s.bases.ReleaseAll();
+  s.models.ReleaseAll();
+  s.started = false;
+  return 0;
+}
+
+bool IsModelSystemStarted() {
+  std::lock_guard<KitLock> lock(System().lock);
+  return System().started;
+}
+
+ObjectHandle CreateModelHandle(bool loading) {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  if (!s.started) return -1;
+  auto model = std::make_unique<Model>();
+  Model* raw = model.get();
+  raw->loading = loading;
+  ObjectHandle h = s.models.Add(std::move(model));
+  if (h < 0) {
+    LogLine("Model: no free Model handle");
+    return -1;
+  }
+  raw->handle = h;
+  return h;
+}
+
+ObjectHandle CreateModelBaseHandle(std::unique_ptr<ModelBase> base, bool loading) {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  if (!s.started || !base) return -1;
+  ModelBase* raw = base.get();
+  raw->loading = loading;
+  ObjectHandle h = s.bases.Add(std::move(base));
+  if (h < 0) {
+    LogLine("Model: no free ModelBase handle");
+    return -1;
+  }
+  raw->handle = h;
+  return h;
+}
+
+void BeginHandleAsyncLoad(ObjectHandle handle) {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  if (Model* m = s.models.Get(handle)) m->loading = true;
+  if (ModelBase* b = s.bases.Get(handle)) b->loading = true;
+}
+
+void EndHandleAsyncLoad(ObjectHandle handle) {
+  ModelSystem& s = System();
+  {
+    std::lock_guard<KitLock> lock(s.lock);
+    if (Model* m = s.models.Get(handle)) m->loading = false;
+    if (ModelBase* b = s.bases.Get(handle)) b->loading = false;
+  }
+  s.loadEnded.notify_all();
+}
+
+Model* FindModelAnyState(ObjectHandle handle) {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  if (!s.started) return nullptr;
+  return s.models.Get(handle);
+}
+
+ModelBase* FindModelBaseAnyState(ObjectHandle handle) {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  if (!s.started) return nullptr;
+  return s.bases.Get(handle);
+}
+
+Model* FindModel(ObjectHandle handle) {
+  Model* m = FindModelAnyState(handle);
+  return (m && !m->loading) ? m : nullptr;
+}
+
+ModelBase* FindModelBase(ObjectHandle handle) {
+  ModelBase* b = FindModelBaseAnyState(handle);
+  return (b && !b->loading) ? b : nullptr;
+}
+
+int CountModelHandles() { return System().models.Count(); }
+int CountModelBaseHandles() { return System().bases.Count(); }
+
+int DestroyHandleRecord(ObjectHandle handle) {
+  ModelSystem& s = System();
+  std::unique_lock<KitLock> lock(s.lock);
+  if (HandleKindOf(handle) == HANDLE_KIND_MODEL) {
+    Model* m = s.models.Get(handle);
+    if (!m) return -1;
+    // A handle whose background load is still running is waited for first.
+    while (m->loading) {
+      s.loadEnded.wait(lock);
+      m = s.models.Get(handle);
+      if (!m) return -1;
+    }
+    DestroyModelRecord(handle, *m);
+    return 0;
+  }
+  if (HandleKindOf(handle) == HANDLE_KIND_MODEL_BASE) return DestroyBaseRequest(handle);
+  return -1;
+}
+
+namespace {
+
+// Frees a base once no model uses it; 1 while it stays in use.
+int DestroyBaseRequest(ObjectHandle handle) {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  ModelBase* b = s.bases.Get(handle);
+  if (!b) return -1;
+  b->useCount -= 1;
+  if (b->useCount > 0) return 1;
+  ReleaseModelBaseDeviceBuffers(b);
+  for (int i = 0; i < b->textureCount; ++i) {
+    BaseTexture& t = b->textures[i];
+    if (t.image >= 0) ReleaseModelTextureImage(t.image);
+    t.image = -1;
+  }
+  for (int i = 0; i < b->triangleListCount; ++i) ReleaseTriangleListDeviceData(&b->triangleLists[i]);
+  s.bases.Release(handle);
+  return 0;
+}
+
+void (*modelReleaseHook)(Model&) = nullptr;
+
+void DestroyModelRecord(ObjectHandle handle, Model& model) {
+  ModelSystem& s = System();
+  if (model.base) {
+    if (modelReleaseHook) modelReleaseHook(model);
+    ReleaseModelDeviceBuffers(&model);
+    model.cache = FrameCacheSlot{};
+    if (model.instanceBlock)
+      for (ModelFrame& f : model.instanceBlock->frames) f.caches[0] = f.caches[1] = FrameCacheSlot{};
+    if (model.base->physicsBodyCount > 0) ReleaseModelPhysics(&model);
+    for (int i = 0; model.textures && i < model.base->textureCount; ++i) {
+      ModelTexture& t = model.textures[i];
+      if (t.ownImageLoaded && t.ownImage >= 0) ReleaseModelTextureImage(t.ownImage);
+      t.ownImage = -1;
+      t.ownImageLoaded = 0;
+    }
+    ModelBase* base = model.base;
+    if (model.olderInstance) model.olderInstance->newerInstance = model.newerInstance;
+    if (model.newerInstance) model.newerInstance->olderInstance = model.olderInstance;
+    if (base->newestInstance == &model) base->newestInstance = model.olderInstance;
+    if (base->oldestInstance == &model) base->oldestInstance = model.newerInstance;
+    base->instanceCount -= 1;
+    ObjectHandle baseHandle = model.baseHandle;
+    model.base = nullptr;
+    DestroyBaseRequest(baseHandle);
+  }
+  s.models.Release(handle);
+}
+
+}  // namespace
+
+void SetModelReleaseHook(void (*hook)(Model&)) { modelReleaseHook = hook; }
+
+int ReleaseModel(ObjectHandle model) {
+  if (HandleKindOf(model) != HANDLE_KIND_MODEL || model < 0) return -1;
+  FlushBatchedVertices();
+  FlushModelDrawBatch();
+  return DestroyHandleRecord(model) == 0 ? 0 : -1;
+}
+
+void ReleaseAllModels() {
+  ModelSystem& s = System();
+  std::vector<ObjectHandle> handles;
+  s.models.ForEach([&](ObjectHandle h, Model&) { handles.push_back(h); });
+  for (ObjectHandle h : handles) DestroyHandleRecord(h);
+}
+
+void ReleaseAllModelBases() {
+  ModelSystem& s = System();
+  std::vector<ObjectHandle> handles;
+  s.bases.ForEach([&](ObjectHandle h, ModelBase&) { handles.push_back(h); });
+  for (ObjectHandle h : handles) DestroyHandleRecord(h);
+}
+
+int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool background) {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  ModelBase* base = FindModelBase(baseHandle);
+  Model* model = FindModelAnyState(modelHandle);
+  if (!base || !model || (model->loading && !background) || model->base) return -1;
+  ModelBase& b = *base;
+  Model& m = *model;
+
+  auto block = std::make_unique<Model::InstanceBlock>();
+  Model::InstanceBlock& ib = *block;
+  ib.frames.resize(b.frameCount);
+  ib.pointerRun.assign(b.frameCount, nullptr);
+  ib.meshes.resize(b.meshCount);
+  ib.shapeStates.resize(b.shapeCount);
+  ib.triangleLists.resize(b.triangleListCount);
+  ib.materials.resize(b.materialCount);
+  ib.textures.resize(b.textureCount);
+  ib.physicsBodies.resize(b.physicsBodyCount);
+  ib.physicsJoints.resize(b.physicsJointCount);
+  ib.appearanceBits.assign((b.frameCount + b.meshCount + 32) / 32, 0xFFFFFFFFu);
+  ib.matrixBits.assign((b.frameCount + 32) / 32, 0xFFFFFFFFu);
+  ib.boneMatrices.resize(b.skinBoneCount);
+  ib.usesList.assign(b.usesSkinBoneCount, nullptr);
+  ib.shapeVertexRuns.assign(static_cast<size_t>(b.shapeInstanceCounts[0]) * 2, Vector3{0, 0, 0});
+  ib.instanceVertices[0].assign(static_cast<size_t>(b.shapeInstanceCounts[1]) * 32 + 16, 0);
+  ib.instanceVertices[1].assign(static_cast<size_t>(b.shapeInstanceCounts[2]) * 48 + 16, 0);
+  ib.instanceVertices[2].assign(static_cast<size_t>(b.shapeInstanceCounts[3]) * 64 + 16, 0);
+  ib.instanceVertices[3].assign(static_cast<size_t>(b.shapeInstanceCounts[4]) + 16, 0);
+
+  m.frames = ib.frames.data();
+  m.meshes = ib.meshes.data();
+  m.shapeStates = ib.shapeStates.data();
+  m.triangleListInstances = ib.triangleLists.data();
+  m.materials = ib.materials.data();
+  m.textures = ib.textures.data();
+  m.physicsBodies = ib.physicsBodies.data();
+  m.physicsJoints = ib.physicsJoints.data();
+  m.appearanceDirtyBits = ib.appearanceBits.data();
+  m.appearanceDirtyBytes = static_cast<int32_t>(ib.appearanceBits.size() * 4);
+  m.matrixDirtyBits = ib.matrixBits.data();
+  m.matrixDirtyBytes = static_cast<int32_t>(ib.matrixBits.size() * 4);
+  m.boneMatrices = ib.boneMatrices.data();
+  m.usesSkinBoneRefs = ib.usesList.data();
+  m.shapeVertexRuns = ib.shapeVertexRuns.data();
+  for (int k = 0; k < 4; ++k) {
+    uintptr_t p = reinterpret_cast<uintptr_t>(ib.instanceVertices[k].data());
+    m.instanceVertices[k] = ib.instanceVertices[k].data() + ((16 - (p & 15)) & 15);
+  }
+  for (Transform3x4& t : ib.boneMatrices) SetIdentityTransform(t);
+
+  // Defaults.
+  m.baseHandle = baseHandle;
+  m.base = &b;
+  m.position = Vector3D{0, 0, 0};
+  m.rotationKind = 0;
+  m.rotation = Vector3{0, 0, 0};
+  m.scale = Vector3{1, 1, 1};
+  m.matricesValid = 0;
+  m.shapesDirty = 1;
+  m.animsEvaluated = 1;
+  m.appearance = DrawAppearance{};
+  SetIdentityTransform(m.modelMatrix);
+
+  // Textures, materials, physics, list instances, shapes, meshes.
+  for (int i = 0; i < b.textureCount; ++i) {
+    const BaseTexture& bt = b.textures[i];
+    ModelTexture& t = ib.textures[i];
+    t.base = &bt;
+    t.alphaPathNarrow = bt.alphaPathNarrow;
+    t.alphaPath = bt.alphaPath;
+    t.colorPathNarrow = bt.colorPathNarrow;
+    t.colorPath = bt.colorPath;
+    t.bumpMap = bt.bumpMap;
+    t.bumpHeight = bt.bumpHeight;
+    t.replaced = bt.replaced;
+    t.replacementImage = bt.replacementImage;
+    t.replacementWidth = bt.replacementWidth;
+    t.replacementHeight = bt.replacementHeight;
+    t.replacementSemiTransparent = bt.replacementSemiTransparent;
+    t.addressU = bt.addressU;
+    t.addressV = bt.addressV;
+    t.scaleU = bt.scaleU;
+    t.scaleV = bt.scaleV;
+    t.filterMode = bt.filter;
+    t.rotateHalfTurn = bt.rotateHalfTurn;
+    t.zeroAlphaAsOpaque = bt.zeroAlphaAsOpaque;
+  }
+  for (int i = 0; i < b.materialCount; ++i) {
+    const BaseMaterial& bm = b.materials[i];
+    ModelMaterial& mm = ib.materials[i];
+    mm.base = &bm;
+    mm.diffuseColor = bm.diffuse;
+    mm.ambientColor = bm.ambient;
+    mm.specularColor = bm.specular;
+    mm.emissiveColor = bm.emissive;
+    mm.power = bm.power;
+    mm.diffuseTextureCount = bm.diffuseLayerCount;
+    mm.specularTextureCount = bm.specularLayerCount;
+    for (int k = 0; k < 8; ++k) {
+      mm.diffuseTextures[k] = MaterialTextureRef{static_cast<int32_t>(bm.diffuseLayers[k].texture),
+                                                 {bm.diffuseLayers[k].kept, 0, 0}};
+      mm.specularTextures[k] = MaterialTextureRef{static_cast<int32_t>(bm.specularLayers[k].texture),
+                                                  {bm.specularLayers[k].kept, 0, 0}};
+    }
+    mm.toonTextureA = bm.toonTextureA;
+    mm.toonTextureB = bm.toonTextureB;
+    mm.sphereMapTexture = bm.sphereMapTexture;
+    mm.toonBlendA = bm.toonBlendA;
+    mm.toonBlendB = bm.toonBlendB;
+    mm.sphereMapBlend = bm.sphereMapBlend;
+    mm.outlineWidth = bm.outlineWidth;
+    mm.outlineMinPixelWidth = bm.outlineMinPixelWidth;
+    mm.outlineColor = bm.outlineColor;
+    std::memcpy(mm.keptWords, bm.keptWords, sizeof mm.keptWords);
+    mm.blendMode = bm.blendMode;
+    mm.blendParam = bm.blendParam;
+  }
+  for (int i = 0; i < b.physicsBodyCount; ++i) {
+    ib.physicsBodies[i].base = &b.physicsBodies[i];
+    const BaseFrame* f = b.physicsBodies[i].frame;
+    ib.physicsBodies[i].frame = f ? &ib.frames[f - b.frames] : nullptr;
+  }
+  for (int i = 0; i < b.physicsJointCount; ++i) ib.physicsJoints[i].base = &b.physicsJoints[i];
+  for (int i = 0; i < b.triangleListCount; ++i) {
+    ib.triangleLists[i].base = &b.triangleLists[i];
+    ib.triangleLists[i].mesh = &ib.meshes[b.triangleLists[i].mesh - b.meshes];
+  }
+  for (int i = 0; i < b.shapeCount; ++i) {
+    ib.shapeStates[i].base = &b.shapes[i];
+    ib.shapeStates[i].frame = b.shapes[i].frame ? &ib.frames[b.shapes[i].frame - b.frames] : nullptr;
+    ib.shapeStates[i].weight = 0.0f;
+  }
+  size_t runUsed = 0;
+  size_t vertexUsed[4] = {0, 0, 0, 0};
+  for (int i = 0; i < b.meshCount; ++i) {
+    const BaseMesh& bm = b.meshes[i];
+    ModelMesh& mm = ib.meshes[i];
+    mm.base = &bm;
+    mm.frame = &ib.frames[bm.frame - b.frames];
+    mm.material = bm.material ? &ib.materials[bm.material - b.materials] : nullptr;
+    mm.appearanceBits.range = &bm.appearanceRange;
+    mm.appearanceBits.liveWord = m.appearanceDirtyBits + bm.appearanceRange.word;
+    mm.appearance = DrawAppearance{};
+    mm.appearance.visible = bm.visible;
+    mm.combinedAppearance = mm.appearance;
+    mm.translucencyValid = 0;
+    mm.blendModeOverride = -1;
+    mm.blendParamOverride = -1;
+    mm.triangleLists = bm.triangleLists ? &ib.triangleLists[bm.triangleLists - b.triangleLists] : nullptr;
+    if (bm.hasShapeVertices) {
+      size_t need = static_cast<size_t>(bm.vertexCount) * 2;
+      if (runUsed + need > ib.shapeVertexRuns.size()) {
+        LogLine("Model: the per-instance shape vertex room is too small");
+        m.base = nullptr;
+        return -1;
+      }
+      mm.shapeVertexRun = ib.shapeVertexRuns.data() + runUsed;
+      runUsed += need;
+      for (int l = 0; l < bm.triangleListCount; ++l) {
+        TriangleListInstance& li = mm.triangleLists[l];
+        const BaseTriangleList& bl = *li.base;
+        int type = bl.vertexType;
+        size_t bytes = static_cast<size_t>(bl.vertexCount) * bl.vertexUnit;
+        size_t room = ib.instanceVertices[type].size() - 16;
+        if (vertexUsed[type] + bytes > room) {
+          LogLine("Model: the per-instance vertex room is too small");
+          m.base = nullptr;
+          return -1;
+        }
+        li.renderVertices = m.instanceVertices[type] + vertexUsed[type];
+        vertexUsed[type] += (bytes + 15) & ~static_cast<size_t>(15);
+        if (vertexUsed[type] > room) vertexUsed[type] = room;
+        FillInstanceVertexBuffers(li);
+      }
+    }
+  }
+
+  // Frames.
+  std::vector<int> nextChildIndex(b.frameCount, 0);
+  int topCount = 0;
+  for (int i = 0; i < b.frameCount; ++i) {
+    const BaseFrame& bf = b.frames[i];
+    ModelFrame& f = ib.frames[i];
+    f.model = &m;
+    f.base = &bf;
+    f.parent = bf.parent ? &ib.frames[bf.parent - b.frames] : nullptr;
+    f.firstChild = bf.firstChild ? &ib.frames[bf.firstChild - b.frames] : nullptr;
+    f.prevSibling = bf.prevSibling ? &ib.frames[bf.prevSibling - b.frames] : nullptr;
+    f.nextSibling = bf.nextSibling ? &ib.frames[bf.nextSibling - b.frames] : nullptr;
+    f.childIndex = bf.parent ? nextChildIndex[bf.parent - b.frames]++ : topCount++;
+    f.matrixBits.range = &bf.matrixRange;
+    f.matrixBits.liveWord = m.matrixDirtyBits + bf.matrixRange.word;
+    f.appearanceBits.range = &bf.appearanceRange;
+    f.appearanceBits.liveWord = m.appearanceDirtyBits + bf.appearanceRange.word;
+    SetIdentityTransform(f.worldMatrix);
+    SetIdentityMatrix(f.uvMatrix);
+    f.uvMatrixSet = 0;
+    if (bf.usesSkinBones) {
+      f.usesSkinBoneRefs = m.usesSkinBoneRefs + (bf.usesSkinBones - b.usesSkinBoneList);
+      for (int k = 0; k < bf.usesSkinBoneCount; ++k) {
+        BaseSkinBone* bone = bf.usesSkinBones[k];
+        f.usesSkinBoneRefs[k] = bone ? &m.boneMatrices[bone - b.skinBones] : nullptr;
+      }
+    }
+    f.meshes = bf.meshes ? &ib.meshes[bf.meshes - b.meshes] : nullptr;
+    f.shapes = bf.shapes ? &ib.shapeStates[bf.shapes - b.shapes] : nullptr;
+    f.shapesDirty = 1;
+    f.appearance = DrawAppearance{};
+    f.appearance.visible = (bf.flags & FRAME_FLAG_VISIBLE) ? 1 : 0;
+    f.combinedAppearance = f.appearance;
+  }
+  // Pointer arrays: the top frames first, then each frame's children in frame order.
+  size_t run = 0;
+  m.topFrames = ib.pointerRun.data();
+  m.topFrameCount = topCount;
+  run += topCount;
+  for (int i = 0; i < b.frameCount; ++i) {
+    ModelFrame& f = ib.frames[i];
+    f.childCount = nextChildIndex[i];
+    if (f.childCount > 0) {
+      f.children = ib.pointerRun.data() + run;
+      run += f.childCount;
+    }
+  }
+  for (int i = 0; i < b.frameCount; ++i) {
+    ModelFrame& f = ib.frames[i];
+    if (f.parent) f.parent->children[f.childIndex] = &f;
+    else m.topFrames[f.childIndex] = &f;
+  }
+
+  // Link into the base's instance list.
+  m.olderInstance = b.newestInstance;
+  m.newerInstance = nullptr;
+  if (b.newestInstance) b.newestInstance->newerInstance = &m;
+  b.newestInstance = &m;
+  if (!b.oldestInstance) b.oldestInstance = &m;
+  b.instanceCount += 1;
+  m.instanceBlock = std::move(block);
+
+  b.useCount += 1;
+  UpdateFrameMatrices(m);
+  if (!b.boxValid) ComputeModelBaseBoundsFrom(m);
+  SetupModelDeviceBuffers(&m);
+  if (b.physicsBodyCount > 0) SetupModelPhysics(&m);
+  return 0;
+}
+
+ObjectHandle DuplicateModel(ObjectHandle model) {
+  Model* src = FindModel(model);
+  if (!src || !src->base) return -1;
+  ObjectHandle baseHandle = src->baseHandle;
+  ObjectHandle h = CreateModelHandle(false);
+  if (h < 0) return -1;
+  if (MakeModelFromBase(h, baseHandle, false) != 0) {
+    ReleaseModel(h);
+    return -1;
+  }
+  return h;
+}
+
+void UpdateFrameMatrices(Model& m) {
+  if (m.matricesValid) return;
+  ModelBase& b = *m.base;
+  if (m.matrixDirtyBits[0] & 1u) {
+    Transform3x4 t, r, s, rs;
+    m.modelHasScale = 0;
+    SetIdentityTransform(t);
+    t.m[0][3] = static_cast<float>(m.position.x);
+    t.m[1][3] = static_cast<float>(m.position.y);
+    t.m[2][3] = static_cast<float>(m.position.z);
+    SetIdentityTransform(s);
+    if (m.scale.x != 1.0f || m.scale.y != 1.0f || m.scale.z != 1.0f) {
+      s.m[0][0] = m.scale.x;
+      s.m[1][1] = m.scale.y;
+      s.m[2][2] = m.scale.z;
+      m.modelHasScale = 1;
+    }
+    MakeRotationTransformXYZ(r, m.rotation.x, m.rotation.y, m.rotation.z);
+    MultiplyTransform(rs, s, r);
+    MultiplyTransform(m.modelMatrix, rs, t);
+  }
+  for (int i = 0; i < b.frameCount; ++i) {
+    ModelFrame& f = m.frames[i];
+    if (!(*f.matrixBits.liveWord & f.matrixBits.range->checkMask)) continue;
+    const BaseFrame& bf = *f.base;
+    const Transform3x4* parent = &m.modelMatrix;
+    uint8_t parentScale = m.modelHasScale;
+    if (!bf.ignoreParent && f.parent) {
+      parent = &f.parent->worldMatrix;
+      parentScale = f.parent->worldHasScale;
+    }
+    switch (bf.defaultLocalKind) {
+      case 0:
+        f.worldMatrix = *parent;
+        f.worldHasScale = parentScale;
+        break;
+      case 1:
+        MultiplyTranslationTransform(f.worldMatrix, bf.defaultLocal, *parent);
+        f.worldHasScale = bf.defaultHasScale || parentScale;
+        break;
+      default:
+        MultiplyTransform(f.worldMatrix, bf.defaultLocal, *parent);
+        f.worldHasScale = bf.defaultHasScale || parentScale;
+        break;
+    }
+    for (int k = 0; k < bf.skinBoneCount; ++k) {
+      const BaseSkinBone& bone = bf.firstSkinBone[k];
+      Transform3x4& out = m.boneMatrices[&bone - b.skinBones];
+      if (bone.offsetIsTranslation) MultiplyTranslationTransform(out, bone.boneOffset, f.worldMatrix);
+      else MultiplyTransform(out, bone.boneOffset, f.worldMatrix);
+    }
+  }
+  std::memset(m.matrixDirtyBits, 0, m.matrixDirtyBytes);
+  m.matricesValid = 1;
+}
+
+void FillInstanceVertexBuffers(TriangleListInstance& list) {
+  if (list.renderVertices && list.base) WriteTriangleListVertices(*list.base, list.renderVertices);
+}
+
+namespace {
+
+int FreeFrameCaches(ObjectHandle handle, int frame, int variant) {
+  Model* m = FindModel(handle);
+  if (!m || !m->base) return -1;
+  if (frame >= m->base->frameCount || frame < -1) return -1;
+  auto clear = [variant](FrameCacheSlot& slot) {
+    if (variant < 0) {
+      slot.chained.clear();
+      slot.chained.shrink_to_fit();
+    } else {
+      slot.buffers[variant].clear();
+      slot.buffers[variant].shrink_to_fit();
+      slot.valid[variant] = 0;
+    }
+  };
+  if (frame == -1) {
+    clear(m->cache);
+    for (int i = 0; i < m->base->frameCount; ++i) clear(m->frames[i].caches[0]), clear(m->frames[i].caches[1]);
+  } else {
+    clear(m->frames[frame].caches[0]);
+    clear(m->frames[frame].caches[1]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int FreeFrameCacheList(ObjectHandle model, int frame) { return FreeFrameCaches(model, frame, -1); }
+
+int FreeFrameCacheVariant(ObjectHandle model, int frame, int flagA, int flagB) {
+  return FreeFrameCaches(model, frame, (flagA ? 2 : 0) + (flagB ? 1 : 0));
+}
+
+}  // namespace Kit

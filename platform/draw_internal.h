@@ -1,0 +1,113 @@
+// Kit-internal: the image records, the current draw target and the sprite batch shared by
+// the image store, the 2D drawing calls, text and the scene side. Main thread only unless
+// a function says otherwise.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/image_codec.h"
+#include "platform/kit_types.h"
+
+namespace Kit {
+
+// One GL texture (and, for render targets and blank images, the framebuffer that draws
+// into it). `bottomUp` textures hold the picture's top row in their last GL row, as
+// everything rendered through a framebuffer does; pictures uploaded from memory hold it in
+// row 0.
+struct Texture {
+  unsigned id = 0;
+  unsigned fbo = 0;
+  unsigned depth = 0;
+  int width = 0;
+  int height = 0;
+  bool bottomUp = false;
+  Texture() = default;
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+  ~Texture();
+};
+
+// An image handle's record: a rectangle of a texture. Sub-images share their parent's
+// texture. A record made by a background load has no texture until the main thread has
+// made it (`loading`); a background load that failed stays `failed` and draws nothing.
+struct Image {
+  std::shared_ptr<Texture> texture;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool hasAlpha = true;
+  bool renderTarget = false;
+  bool loading = false;
+  bool failed = false;
+};
+
+// The record behind a handle when it can be drawn (texture present), else nullptr.
+Image* DrawableImage(ObjectHandle handle);
+// The record behind a handle whatever its state (nullptr for -1 or stale handles).
+Image* FindImage(ObjectHandle handle);
+
+// Makes a texture from a picture (top row first). Main thread.
+std::shared_ptr<Texture> MakeTextureFromPicture(const RgbaImage& picture);
+// Makes an empty texture with a framebuffer (and a depth buffer when asked). Main thread.
+std::shared_ptr<Texture> MakeTargetTexture(int width, int height, bool withDepth);
+// Reads and writes an image's rectangle (pictures top row first). Main thread.
+bool ReadImageRect(const Image& image, RgbaImage& out);
+bool WriteImageRect(const Image& image, const RgbaImage& picture);
+
+// The current draw target: its framebuffer and size. The screen is handle -2.
+ObjectHandle CurrentTargetHandle();
+unsigned CurrentTargetFramebuffer();
+int CurrentTargetWidth();
+int CurrentTargetHeight();
+bool CurrentTargetHasAlpha();
+// Binds the current target again (after code that bound another framebuffer).
+void RebindCurrentTarget();
+// Called by image release: a released target that is selected falls back to the screen.
+void ForgetTargetIfSelected(const Texture* texture);
+
+// ---- Sprite batch ---------------------------------------------------------------------
+
+// Vertex shading: sample the texture with its alpha, sample ignoring alpha, plain colour,
+// or sample the red channel as coverage (glyphs).
+enum SpriteShade : uint8_t {
+  SHADE_TEXTURE = 0,
+  SHADE_TEXTURE_OPAQUE = 1,
+  SHADE_COLOR = 2,
+  SHADE_COVERAGE = 3,
+};
+
+struct SpriteVertex {
+  float x, y;
+  float u, v;
+  uint8_t r, g, b, a;
+  float shade;
+};
+
+// Current 2D draw state.
+int CurrentBlendMode();
+int CurrentBlendStrength();
+void CurrentTint(int& r, int& g, int& b);
+int CurrentTextureFilter();
+
+// Colour of a vertex: `color` (0x00RRGGBB) times the tint, alpha the blend strength
+// (255 for blend mode 0).
+void TintedColor(uint32_t color, uint8_t out[4]);
+
+// Queues triangles (three vertices each) on `texture` (0 for plain colour). The batch is
+// flushed when the texture, blend mode or filter changes, when it is full, and by
+// FlushGraphicsBatch.
+void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count);
+void FlushSpriteBatch();
+// The texture of glyphs uses the coverage shade; text.cpp calls this before drawing.
+unsigned WhiteTexture();
+
+// Start and end of the sprite renderer (graphics module).
+bool InitSpriteRenderer();
+void ShutdownSpriteRenderer();
+bool InitTextRenderer();
+void ShutdownTextRenderer();
+void ReleaseAllImageRecords();
+bool GraphicsAlive();
+
+}  // namespace Kit

@@ -1,0 +1,3 @@
+namespace Kit {
+void ShutdownModelRenderer() {}
+}

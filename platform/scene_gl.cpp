@@ -1,0 +1,751 @@
+// Camera, lights, fog and depth switches of the 3D scene, and the lit shader that the
+// primitives and the model renderer share.
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "platform/handle_table.h"
+#include "platform/kit_math.h"
+#include "platform/kit_modules.h"
+#include "platform/scene.h"
+#include "platform/scene_internal.h"
+#include "platform/services.h"
+#include "platform/system.h"
+
+namespace Kit {
+
+void ShutdownModelRenderer();
+
+namespace {
+
+struct LightRecord {
+  int type = 1;  // 0 directional, 1 point, 2 spot
+  Vector3 position{0, 0, 0};
+  Vector3 direction{0, 0, 1};
+  FloatColor diffuse{1, 1, 1, 1};
+  FloatColor specular{1, 1, 1, 1};
+  FloatColor ambient{0, 0, 0, 0};
+  float range = 1000;
+  float atten0 = 1, atten1 = 0, atten2 = 0;
+  float cosOuterHalf = -1, cosInnerHalf = 1;
+};
+
+struct CameraState {
+  Vector3 eye;
+  Vector3 target;
+  float fov;
+  float nearClip;
+  float farClip;
+};
+
+CameraState ScreenDefaultCamera() {
+  // Looks straight at the screen plane z = 0 so that a 1280x720 picture fills the view.
+  float fov = 1.0471976f;  // 60 degrees
+  float distance = 360.0f / std::tan(fov / 2.0f);
+  return CameraState{{640.0f, 360.0f, -distance}, {640.0f, 360.0f, 0.0f}, fov, 10.0f, 10000.0f};
+}
+
+struct SceneState {
+  CameraState camera = ScreenDefaultCamera();
+  bool lighting = true;
+  bool defaultLightOn = true;
+  LightRecord defaultLight;
+  bool fogOn = false;
+  float fogR = 1, fogG = 1, fogB = 1;
+  float fogStart = 0, fogEnd = 10000;
+  bool depthTest = false;
+  bool depthWrite = false;
+  PrimitiveMaterial material{{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+};
+
+SceneState scene;
+HandleTable<LightRecord> lights(HANDLE_KIND_LIGHT, 4096);
+bool sceneReady = false;
+
+GLuint program = 0;
+GLuint primitiveVao = 0;
+GLuint primitiveVbo = 0;
+Scene::ShaderLocations locations;
+
+Scene::ImageTextureSource imageSource = nullptr;
+Scene::BlendTintSource blendSource = nullptr;
+
+LightRecord MakeDefaultLight() {
+  LightRecord l;
+  l.type = 0;
+  l.direction = {1.0f, -1.0f, 1.0f};
+  l.diffuse = {1, 1, 1, 1};
+  l.specular = {1, 1, 1, 1};
+  l.ambient = {0.33f, 0.33f, 0.33f, 1};
+  return l;
+}
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_diffuse;
+layout(location = 4) in vec4 a_specular;
+layout(location = 5) in vec4 a_weights0;
+layout(location = 6) in vec4 a_weights1;
+layout(location = 7) in vec4 a_bones0;
+layout(location = 8) in vec4 a_bones1;
+uniform mat4 u_viewProj;
+uniform mat4 u_view;
+uniform int u_skinMode;
+uniform vec4 u_world[3];
+uniform vec4 u_bones[3 * MAX_BONES];
+uniform vec3 u_uvRow0;
+uniform vec3 u_uvRow1;
+uniform float u_outlinePixels;
+uniform float u_outlineWorld;
+uniform vec2 u_viewportSize;
+out vec3 v_worldPos;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_diffuse;
+out vec4 v_specular;
+out float v_depth;
+
+void AddBone(float slot, float w, inout vec4 r0, inout vec4 r1, inout vec4 r2) {
+  if (w == 0.0) return;
+  int i = clamp(int(slot + 0.5), 0, MAX_BONES - 1) * 3;
+  r0 += w * u_bones[i];
+  r1 += w * u_bones[i + 1];
+  r2 += w * u_bones[i + 2];
+}
+
+void main() {
+  vec4 r0, r1, r2;
+  if (u_skinMode == 0) {
+    r0 = u_world[0];
+    r1 = u_world[1];
+    r2 = u_world[2];
+  } else {
+    r0 = vec4(0.0);
+    r1 = vec4(0.0);
+    r2 = vec4(0.0);
+    AddBone(a_bones0.x, a_weights0.x, r0, r1, r2);
+    AddBone(a_bones0.y, a_weights0.y, r0, r1, r2);
+    AddBone(a_bones0.z, a_weights0.z, r0, r1, r2);
+    AddBone(a_bones0.w, a_weights0.w, r0, r1, r2);
+    if (u_skinMode == 2) {
+      AddBone(a_bones1.x, a_weights1.x, r0, r1, r2);
+      AddBone(a_bones1.y, a_weights1.y, r0, r1, r2);
+      AddBone(a_bones1.z, a_weights1.z, r0, r1, r2);
+      AddBone(a_bones1.w, a_weights1.w, r0, r1, r2);
+    }
+  }
+  vec4 p = vec4(a_pos, 1.0);
+  vec3 wp = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+  // Normals go through the cofactor matrix, which stays finite for a flattened axis.
+  vec3 c0 = vec3(r0.x, r1.x, r2.x);
+  vec3 c1 = vec3(r0.y, r1.y, r2.y);
+  vec3 c2 = vec3(r0.z, r1.z, r2.z);
+  mat3 cof = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
+  float det = dot(c0, cross(c1, c2));
+  vec3 n = cof * a_normal * (det < 0.0 ? -1.0 : 1.0);
+  float len = length(n);
+  n = len > 1e-20 ? n / len : vec3(0.0);
+  if (u_outlineWorld > 0.0) wp += n * u_outlineWorld;
+  vec4 clip = u_viewProj * vec4(wp, 1.0);
+  if (u_outlinePixels > 0.0) {
+    vec2 dir = (u_viewProj * vec4(n, 0.0)).xy;
+    float dl = length(dir);
+    if (dl > 1e-20) clip.xy += dir / dl * u_outlinePixels * 2.0 / u_viewportSize * clip.w;
+  }
+  gl_Position = clip;
+  v_worldPos = wp;
+  v_normal = n;
+  vec3 uv1 = vec3(a_uv, 1.0);
+  v_uv = vec2(dot(uv1, u_uvRow0), dot(uv1, u_uvRow1));
+  v_diffuse = a_diffuse;
+  v_specular = a_specular;
+  v_depth = (u_view * vec4(wp, 1.0)).z;
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_diffuse;
+in vec4 v_specular;
+in float v_depth;
+uniform int u_lighting;
+uniform vec4 u_matDiffuse;
+uniform vec4 u_matAmbient;
+uniform vec4 u_matSpecular;
+uniform vec4 u_matEmissive;
+uniform float u_power;
+uniform vec4 u_globalAmbient;
+uniform int u_lightCount;
+uniform vec4 u_lightPos[MAX_LIGHTS];
+uniform vec4 u_lightDir[MAX_LIGHTS];
+uniform vec4 u_lightDiffuse[MAX_LIGHTS];
+uniform vec4 u_lightSpecular[MAX_LIGHTS];
+uniform vec4 u_lightAmbient[MAX_LIGHTS];
+uniform vec4 u_lightAtten[MAX_LIGHTS];
+uniform vec4 u_lightSpot[MAX_LIGHTS];
+uniform vec3 u_eye;
+uniform int u_useTexture;
+uniform int u_textureAlpha;
+uniform sampler2D u_texture;
+uniform vec4 u_tint;
+uniform int u_fogMode;
+uniform vec3 u_fogColor;
+uniform vec2 u_fogRange;
+uniform int u_outline;
+uniform vec4 u_outlineColor;
+out vec4 o_color;
+
+void main() {
+  vec4 diffuse = v_diffuse * u_matDiffuse;
+  vec4 specular = v_specular * u_matSpecular;
+  vec3 rgb;
+  if (u_outline != 0) {
+    rgb = u_outlineColor.rgb;
+    diffuse.a = u_outlineColor.a;
+  } else if (u_lighting != 0) {
+    vec3 n = v_normal;
+    float nl = length(n);
+    n = nl > 1e-20 ? n / nl : vec3(0.0);
+    vec3 toEye = normalize(u_eye - v_worldPos);
+    vec3 sum = u_matEmissive.rgb + u_globalAmbient.rgb * u_matAmbient.rgb;
+    vec3 spec = vec3(0.0);
+    for (int i = 0; i < u_lightCount; ++i) {
+      int type = int(u_lightPos[i].w + 0.5);
+      vec3 l;
+      float atten = 1.0;
+      if (type == 0) {
+        l = -normalize(u_lightDir[i].xyz);
+      } else {
+        vec3 d = u_lightPos[i].xyz - v_worldPos;
+        float dist = length(d);
+        if (dist > u_lightAtten[i].w) continue;
+        l = dist > 0.0 ? d / dist : vec3(0.0, 1.0, 0.0);
+        float den = u_lightAtten[i].x + u_lightAtten[i].y * dist + u_lightAtten[i].z * dist * dist;
+        atten = den > 0.0 ? 1.0 / den : 1.0;
+        if (type == 2) {
+          float rho = dot(normalize(u_lightDir[i].xyz), -l);
+          float cosOuter = u_lightSpot[i].x, cosInner = u_lightSpot[i].y;
+          if (rho <= cosOuter) continue;
+          if (rho < cosInner) atten *= (rho - cosOuter) / max(cosInner - cosOuter, 1e-6);
+        }
+      }
+      float ndl = max(dot(n, l), 0.0);
+      sum += atten * (u_lightAmbient[i].rgb * u_matAmbient.rgb + u_lightDiffuse[i].rgb * diffuse.rgb * ndl);
+      if (u_power > 0.0 && ndl > 0.0) {
+        vec3 h = normalize(l + toEye);
+        spec += atten * u_lightSpecular[i].rgb * specular.rgb * pow(max(dot(n, h), 0.0), u_power);
+      }
+    }
+    rgb = sum + spec;
+  } else {
+    rgb = diffuse.rgb + u_matEmissive.rgb;
+  }
+  float alpha = diffuse.a;
+  if (u_useTexture != 0) {
+    vec4 t = texture(u_texture, v_uv);
+    rgb *= t.rgb;
+    if (u_textureAlpha != 0) alpha *= t.a;
+  }
+  rgb = clamp(rgb, 0.0, 1.0) * u_tint.rgb;
+  alpha = clamp(alpha, 0.0, 1.0) * u_tint.a;
+  if (alpha <= 0.0) discard;
+  if (u_fogMode != 0) {
+    float f = clamp((u_fogRange.y - v_depth) / max(u_fogRange.y - u_fogRange.x, 1e-6), 0.0, 1.0);
+    rgb = u_fogMode == 1 ? mix(u_fogColor, rgb, f) : rgb * f;
+  }
+  o_color = vec4(rgb, alpha);
+}
+)";
+
+GLuint Compile(GLenum kind, const std::string& source) {
+  GLuint s = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof(log), nullptr, log);
+    LogLine("3D shader compile failed: %s", log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+std::string WithDefines(const char* body) {
+  std::string text(body);
+  std::string defines = "#define MAX_BONES " + std::to_string(Scene::MAX_SHADER_BONES) + "\n#define MAX_LIGHTS " +
+                        std::to_string(Scene::MAX_SHADER_LIGHTS) + "\n";
+  size_t eol = text.find('\n');
+  text.insert(eol + 1, defines);
+  return text;
+}
+
+bool BuildProgram() {
+  GLuint vs = Compile(GL_VERTEX_SHADER, WithDefines(kVertexShader));
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, WithDefines(kFragmentShader));
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return false;
+  }
+  program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+    LogLine("3D shader link failed: %s", log);
+    glDeleteProgram(program);
+    program = 0;
+    return false;
+  }
+  auto u = [](const char* name) { return glGetUniformLocation(program, name); };
+  Scene::ShaderLocations& l = locations;
+  l.viewProj = u("u_viewProj");
+  l.view = u("u_view");
+  l.skinMode = u("u_skinMode");
+  l.world = u("u_world");
+  l.bones = u("u_bones");
+  l.uvRow0 = u("u_uvRow0");
+  l.uvRow1 = u("u_uvRow1");
+  l.outlinePixels = u("u_outlinePixels");
+  l.outlineWorld = u("u_outlineWorld");
+  l.viewportSize = u("u_viewportSize");
+  l.lighting = u("u_lighting");
+  l.matDiffuse = u("u_matDiffuse");
+  l.matAmbient = u("u_matAmbient");
+  l.matSpecular = u("u_matSpecular");
+  l.matEmissive = u("u_matEmissive");
+  l.power = u("u_power");
+  l.globalAmbient = u("u_globalAmbient");
+  l.lightCount = u("u_lightCount");
+  l.lightPos = u("u_lightPos");
+  l.lightDir = u("u_lightDir");
+  l.lightDiffuse = u("u_lightDiffuse");
+  l.lightSpecular = u("u_lightSpecular");
+  l.lightAmbient = u("u_lightAmbient");
+  l.lightAtten = u("u_lightAtten");
+  l.lightSpot = u("u_lightSpot");
+  l.eye = u("u_eye");
+  l.useTexture = u("u_useTexture");
+  l.textureAlpha = u("u_textureAlpha");
+  l.texture = u("u_texture");
+  l.tint = u("u_tint");
+  l.fogMode = u("u_fogMode");
+  l.fogColor = u("u_fogColor");
+  l.fogRange = u("u_fogRange");
+  l.outline = u("u_outline");
+  l.outlineColor = u("u_outlineColor");
+  return true;
+}
+
+Vector3 Sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Cross(Vector3 a, Vector3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vector3 Normalize(Vector3 v) {
+  float l = std::sqrt(Dot(v, v));
+  return l > 0 ? Vector3{v.x / l, v.y / l, v.z / l} : Vector3{0, 0, 0};
+}
+
+void SetLightUniforms(const Scene::ShaderLocations& l) {
+  float pos[Scene::MAX_SHADER_LIGHTS][4], dir[Scene::MAX_SHADER_LIGHTS][4], dif[Scene::MAX_SHADER_LIGHTS][4],
+      spc[Scene::MAX_SHADER_LIGHTS][4], amb[Scene::MAX_SHADER_LIGHTS][4], att[Scene::MAX_SHADER_LIGHTS][4],
+      spot[Scene::MAX_SHADER_LIGHTS][4];
+  int count = 0;
+  auto add = [&](const LightRecord& r) {
+    if (count >= Scene::MAX_SHADER_LIGHTS) return;
+    int i = count++;
+    pos[i][0] = r.position.x, pos[i][1] = r.position.y, pos[i][2] = r.position.z, pos[i][3] = float(r.type);
+    Vector3 d = r.direction;
+    if (Dot(d, d) == 0.0f) d = {0, 0, 1};
+    dir[i][0] = d.x, dir[i][1] = d.y, dir[i][2] = d.z, dir[i][3] = 0;
+    dif[i][0] = r.diffuse.r, dif[i][1] = r.diffuse.g, dif[i][2] = r.diffuse.b, dif[i][3] = r.diffuse.a;
+    spc[i][0] = r.specular.r, spc[i][1] = r.specular.g, spc[i][2] = r.specular.b, spc[i][3] = r.specular.a;
+    amb[i][0] = r.ambient.r, amb[i][1] = r.ambient.g, amb[i][2] = r.ambient.b, amb[i][3] = r.ambient.a;
+    att[i][0] = r.atten0, att[i][1] = r.atten1, att[i][2] = r.atten2, att[i][3] = r.range;
+    spot[i][0] = r.cosOuterHalf, spot[i][1] = r.cosInnerHalf, spot[i][2] = 1, spot[i][3] = 0;
+  };
+  if (scene.defaultLightOn) add(scene.defaultLight);
+  lights.ForEach([&](ObjectHandle, const LightRecord& r) { add(r); });
+  glUniform1i(l.lightCount, count);
+  if (count > 0) {
+    glUniform4fv(l.lightPos, count, &pos[0][0]);
+    glUniform4fv(l.lightDir, count, &dir[0][0]);
+    glUniform4fv(l.lightDiffuse, count, &dif[0][0]);
+    glUniform4fv(l.lightSpecular, count, &spc[0][0]);
+    glUniform4fv(l.lightAmbient, count, &amb[0][0]);
+    glUniform4fv(l.lightAtten, count, &att[0][0]);
+    glUniform4fv(l.lightSpot, count, &spot[0][0]);
+  }
+}
+
+}  // namespace
+
+// ---- Module start and end ----
+
+bool InitSceneModule() {
+  scene = SceneState{};
+  scene.defaultLight = MakeDefaultLight();
+  lights.ReleaseIf([](const LightRecord&) { return true; });
+  if (!BuildProgram()) return false;
+  glGenVertexArrays(1, &primitiveVao);
+  glGenBuffers(1, &primitiveVbo);
+  sceneReady = true;
+  return true;
+}
+
+void ShutdownSceneModule() {
+  if (!sceneReady) return;
+  ShutdownModelRenderer();
+  lights.ReleaseIf([](const LightRecord&) { return true; });
+  if (primitiveVbo) glDeleteBuffers(1, &primitiveVbo);
+  if (primitiveVao) glDeleteVertexArrays(1, &primitiveVao);
+  if (program) glDeleteProgram(program);
+  primitiveVbo = primitiveVao = program = 0;
+  sceneReady = false;
+}
+
+FloatColor MakeFloatColor(float r, float g, float b, float a) { return FloatColor{r, g, b, a}; }
+
+// ---- Camera ----
+
+int SetCameraClipRange(float nearClip, float farClip) {
+  if (!(nearClip > 0.0f) || !(farClip > nearClip)) return -1;
+  Scene::FlushPending2D();
+  scene.camera.nearClip = nearClip;
+  scene.camera.farClip = farClip;
+  return 0;
+}
+
+int SetCameraLookAt(Vector3 eye, Vector3 target) {
+  Scene::FlushPending2D();
+  scene.camera.eye = eye;
+  scene.camera.target = target;
+  return 0;
+}
+
+int SetCameraFieldOfView(float fieldOfView) {
+  if (!(fieldOfView > 0.0f) || !(fieldOfView < 3.14159f)) return -1;
+  Scene::FlushPending2D();
+  scene.camera.fov = fieldOfView;
+  return 0;
+}
+
+int ResetCameraToScreenDefault() {
+  Scene::FlushPending2D();
+  scene.camera = ScreenDefaultCamera();
+  return 0;
+}
+
+Vector3 ProjectWorldToScreen(Vector3 p) {
+  Matrix4x4 vp = Scene::ViewProjectionMatrix();
+  float x = p.x * vp.m[0][0] + p.y * vp.m[1][0] + p.z * vp.m[2][0] + vp.m[3][0];
+  float y = p.x * vp.m[0][1] + p.y * vp.m[1][1] + p.z * vp.m[2][1] + vp.m[3][1];
+  float z = p.x * vp.m[0][2] + p.y * vp.m[1][2] + p.z * vp.m[2][2] + vp.m[3][2];
+  float w = p.x * vp.m[0][3] + p.y * vp.m[1][3] + p.z * vp.m[2][3] + vp.m[3][3];
+  int width, height;
+  Scene::CurrentViewport(width, height);
+  if (w == 0.0f) return Vector3{0, 0, -1};
+  float nx = x / w, ny = y / w, nz = z / w;
+  Vector3 out{(nx + 1.0f) * 0.5f * width, (1.0f - ny) * 0.5f * height, (nz + 1.0f) * 0.5f};
+  if (w < 0.0f) out.z = -out.z - 1.0f;  // behind the eye
+  return out;
+}
+
+// ---- Lights ----
+
+int EnableLighting(int enabled) {
+  Scene::FlushPending2D();
+  scene.lighting = enabled != 0;
+  return 0;
+}
+
+int EnableDefaultLight(int enabled) {
+  Scene::FlushPending2D();
+  scene.defaultLightOn = enabled != 0;
+  return 0;
+}
+
+int MakeDefaultLightDirectional(Vector3 direction) {
+  Scene::FlushPending2D();
+  scene.defaultLight.type = 0;
+  scene.defaultLight.direction = direction;
+  return 0;
+}
+
+int SetDefaultLightDirection(Vector3 direction) {
+  Scene::FlushPending2D();
+  scene.defaultLight.direction = direction;
+  return 0;
+}
+
+int SetDefaultLightDiffuse(FloatColor colour) {
+  Scene::FlushPending2D();
+  scene.defaultLight.diffuse = colour;
+  return 0;
+}
+
+ObjectHandle CreatePointLight(Vector3 position, float range, float atten0, float atten1, float atten2) {
+  if (!sceneReady) return -1;
+  Scene::FlushPending2D();
+  auto r = std::make_unique<LightRecord>();
+  r->type = 1;
+  r->position = position;
+  r->range = range;
+  r->atten0 = atten0;
+  r->atten1 = atten1;
+  r->atten2 = atten2;
+  return lights.Add(std::move(r));
+}
+
+ObjectHandle CreateSpotLight(Vector3 position, Vector3 direction, float outerAngle, float innerAngle, float range,
+                             float atten0, float atten1, float atten2) {
+  if (!sceneReady) return -1;
+  Scene::FlushPending2D();
+  auto r = std::make_unique<LightRecord>();
+  r->type = 2;
+  r->position = position;
+  r->direction = direction;
+  r->range = range;
+  r->atten0 = atten0;
+  r->atten1 = atten1;
+  r->atten2 = atten2;
+  float outer, inner, unused;
+  CalcSinCos(outerAngle * 0.5f, &unused, &outer);
+  CalcSinCos(innerAngle * 0.5f, &unused, &inner);
+  if (inner < outer) inner = outer;
+  r->cosOuterHalf = outer;
+  r->cosInnerHalf = inner;
+  return lights.Add(std::move(r));
+}
+
+int DeleteAllExtraLights() {
+  Scene::FlushPending2D();
+  lights.ReleaseIf([](const LightRecord&) { return true; });
+  return 0;
+}
+
+// ---- Fog and depth ----
+
+int EnableFog(int enabled) {
+  Scene::FlushPending2D();
+  scene.fogOn = enabled != 0;
+  return 0;
+}
+
+int SetFogRgb(int r, int g, int b) {
+  auto c = [](int v) { return (v < 0 ? 0 : (v > 255 ? 255 : v)) / 255.0f; };
+  Scene::FlushPending2D();
+  scene.fogR = c(r);
+  scene.fogG = c(g);
+  scene.fogB = c(b);
+  return 0;
+}
+
+int SetFogRange(float fogStart, float fogEnd) {
+  Scene::FlushPending2D();
+  scene.fogStart = fogStart;
+  scene.fogEnd = fogEnd;
+  return 0;
+}
+
+int EnableDepthTest3D(int enabled) {
+  Scene::FlushPending2D();
+  scene.depthTest = enabled != 0;
+  return 0;
+}
+
+int EnableDepthWrite3D(int enabled) {
+  Scene::FlushPending2D();
+  scene.depthWrite = enabled != 0;
+  return 0;
+}
+
+int SetPrimitiveMaterial(const PrimitiveMaterial& material) {
+  Scene::FlushPending2D();
+  scene.material = material;
+  return 0;
+}
+
+namespace Scene {
+
+const PrimitiveMaterial& CurrentPrimitiveMaterial() { return scene.material; }
+
+void SetImageTextureSource(ImageTextureSource source) { imageSource = source; }
+bool LookupImageTexture(ObjectHandle image, ImageTexture& out) { return imageSource && image != -1 && imageSource(image, out); }
+void SetBlendTintSource(BlendTintSource source) { blendSource = source; }
+BlendTint CurrentBlendTint() {
+  BlendTint t;
+  if (blendSource) blendSource(t);
+  return t;
+}
+
+void FlushPending2D() { FlushGraphicsBatch(); }
+
+Matrix4x4 ViewMatrix() {
+  // Left-handed look-at: z toward the target, x to the right of it with +Y up.
+  const CameraState& c = scene.camera;
+  Vector3 z = Normalize(Sub(c.target, c.eye));
+  if (Dot(z, z) == 0.0f) z = {0, 0, 1};
+  Vector3 up{0, 1, 0};
+  Vector3 x = Cross(up, z);
+  if (Dot(x, x) < 1e-12f) x = Cross(Vector3{0, 0, -1}, z);  // looking straight up or down
+  x = Normalize(x);
+  Vector3 y = Cross(z, x);
+  Matrix4x4 v = SetIdentityMatrix();
+  v.m[0][0] = x.x, v.m[1][0] = x.y, v.m[2][0] = x.z;
+  v.m[0][1] = y.x, v.m[1][1] = y.y, v.m[2][1] = y.z;
+  v.m[0][2] = z.x, v.m[1][2] = z.y, v.m[2][2] = z.z;
+  v.m[3][0] = -Dot(x, c.eye);
+  v.m[3][1] = -Dot(y, c.eye);
+  v.m[3][2] = -Dot(z, c.eye);
+  return v;
+}
+
+Matrix4x4 ProjectionMatrix() {
+  // View-space depth z in [near, far] maps to GL's -1..1 with w = z.
+  int width, height;
+  CurrentViewport(width, height);
+  const CameraState& c = scene.camera;
+  float aspect = height > 0 ? float(width) / float(height) : 1.0f;
+  float ys = 1.0f / std::tan(c.fov * 0.5f);
+  float xs = ys / aspect;
+  float n = c.nearClip, f = c.farClip;
+  Matrix4x4 p{};
+  p.m[0][0] = xs;
+  p.m[1][1] = ys;
+  p.m[2][2] = (f + n) / (f - n);
+  p.m[2][3] = 1.0f;
+  p.m[3][2] = -2.0f * f * n / (f - n);
+  return p;
+}
+
+Matrix4x4 ViewProjectionMatrix() { return MultiplyMatrices(ViewMatrix(), ProjectionMatrix()); }
+
+Vector3 CameraEye() { return scene.camera.eye; }
+
+void CurrentViewport(int& width, int& height) {
+  GLint vp[4] = {0, 0, 0, 0};
+  if (sceneReady) glGetIntegerv(GL_VIEWPORT, vp);
+  width = vp[2] > 0 ? vp[2] : 1280;
+  height = vp[3] > 0 ? vp[3] : 720;
+}
+
+bool IsBoxOutsideView(const Vector3 corners[8]) {
+  Matrix4x4 vp = ViewProjectionMatrix();
+  float clip[8][4];
+  for (int i = 0; i < 8; ++i) {
+    const Vector3& p = corners[i];
+    for (int j = 0; j < 4; ++j) clip[i][j] = p.x * vp.m[0][j] + p.y * vp.m[1][j] + p.z * vp.m[2][j] + vp.m[3][j];
+  }
+  // Planes: -w <= x <= w, -w <= y <= w, -w <= z <= w.
+  for (int plane = 0; plane < 6; ++plane) {
+    int axis = plane / 2;
+    bool positive = plane % 2 == 0;
+    bool allOut = true;
+    for (int i = 0; i < 8 && allOut; ++i) {
+      float v = clip[i][axis], w = clip[i][3];
+      bool out = positive ? v > w : v < -w;
+      if (!out) allOut = false;
+    }
+    if (allOut) return true;
+  }
+  return false;
+}
+
+const ShaderLocations* BeginLitDraw(bool lit) {
+  if (!sceneReady || !program) return nullptr;
+  glUseProgram(program);
+  const ShaderLocations& l = locations;
+  Matrix4x4 view = ViewMatrix();
+  Matrix4x4 vp = MultiplyMatrices(view, ProjectionMatrix());
+  // Row-vector matrices uploaded as they are read as their transpose by GLSL, so
+  // M * v in the shader is v * M here.
+  glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, &vp.m[0][0]);
+  glUniformMatrix4fv(l.view, 1, GL_FALSE, &view.m[0][0]);
+  int width, height;
+  CurrentViewport(width, height);
+  glUniform2f(l.viewportSize, float(width), float(height));
+  Vector3 eye = scene.camera.eye;
+  glUniform3f(l.eye, eye.x, eye.y, eye.z);
+  bool lighting = lit && scene.lighting;
+  glUniform1i(l.lighting, lighting ? 1 : 0);
+  if (lighting) SetLightUniforms(l);
+  glUniform4f(l.globalAmbient, 0, 0, 0, 0);
+  glUniform3f(l.uvRow0, 1, 0, 0);
+  glUniform3f(l.uvRow1, 0, 1, 0);
+  glUniform1f(l.outlinePixels, 0);
+  glUniform1f(l.outlineWorld, 0);
+  glUniform1i(l.outline, 0);
+  glUniform1i(l.skinMode, 0);
+  glUniform1i(l.texture, 0);
+  glUniform1i(l.useTexture, 0);
+  glUniform3f(l.fogColor, scene.fogR, scene.fogG, scene.fogB);
+  glUniform2f(l.fogRange, scene.fogStart, scene.fogEnd);
+  glUniform1i(l.fogMode, 0);
+  if (scene.depthTest) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(scene.depthWrite ? GL_TRUE : GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  return &l;
+}
+
+void ApplyFogMode(const ShaderLocations& l, bool fogToBlack) {
+  glUniform1i(l.fogMode, scene.fogOn ? (fogToBlack ? 2 : 1) : 0);
+}
+
+float ApplyBlendState(int mode, int param, bool& fogToBlack) {
+  int p = param < 0 ? 0 : (param > 255 ? 255 : param);
+  float alpha = p / 255.0f;
+  fogToBlack = false;
+  switch (mode) {
+    case 1:
+      glEnable(GL_BLEND);
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case 2:
+      glEnable(GL_BLEND);
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      fogToBlack = true;
+      break;
+    case 3:
+      glEnable(GL_BLEND);
+      glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      fogToBlack = true;
+      break;
+    default:
+      // No blending: the picture is written as it is (the strength does not apply).
+      glDisable(GL_BLEND);
+      alpha = 1.0f;
+      break;
+  }
+  return alpha;
+}
+
+unsigned PrimitiveVertexArray() { return primitiveVao; }
+unsigned PrimitiveVertexBuffer() { return primitiveVbo; }
+
+}  // namespace Scene
+}  // namespace Kit

@@ -1,0 +1,88 @@
+// Kit-internal side of the 3D scene: camera matrices, the shared lit shader, blend and
+// depth state, and the bridges to the 2D side (image textures, blend mode and tint).
+#pragma once
+#include <cstdint>
+
+#include "platform/kit_types.h"
+#include "platform/scene.h"
+
+namespace Kit::Scene {
+
+// ---- Bridges to the 2D side ----
+// A kit image as the 3D side samples it: its GL texture and the region of it the image
+// covers (sub-images cover part of their parent's texture).
+struct ImageTexture {
+  unsigned texture = 0;
+  int width = 0;
+  int height = 0;
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  // The texture's rows run bottom-up (a picture rendered into a render target).
+  bool flippedRows = false;
+};
+using ImageTextureSource = bool (*)(ObjectHandle image, ImageTexture& out);
+void SetImageTextureSource(ImageTextureSource source);
+bool LookupImageTexture(ObjectHandle image, ImageTexture& out);
+
+// The 2D side's current blend mode (0 none, 1 alpha, 2 add, 3 subtract), strength, draw
+// tint (0..255 each) and texture filter (0 nearest, 1 bilinear, 2 anisotropic).
+struct BlendTint {
+  int mode = 0;
+  int param = 255;
+  int r = 255, g = 255, b = 255;
+  int filter = 0;
+};
+using BlendTintSource = void (*)(BlendTint& out);
+void SetBlendTintSource(BlendTintSource source);
+BlendTint CurrentBlendTint();
+
+// Pending 2D drawing is drawn out before any 3D drawing (kit-wide flush).
+void FlushPending2D();
+
+// ---- Camera ----
+Matrix4x4 ViewMatrix();
+// For the current viewport's aspect.
+Matrix4x4 ProjectionMatrix();
+Matrix4x4 ViewProjectionMatrix();
+Vector3 CameraEye();
+void CurrentViewport(int& width, int& height);
+// All eight corners lie outside one plane of the current view volume.
+bool IsBoxOutsideView(const Vector3 corners[8]);
+
+// ---- Lit shader shared by the primitives and the model renderer ----
+constexpr int MAX_SHADER_BONES = 56;
+constexpr int MAX_SHADER_LIGHTS = 8;
+
+enum Attribute : unsigned {
+  ATTR_POSITION = 0,
+  ATTR_NORMAL = 1,
+  ATTR_UV = 2,
+  ATTR_DIFFUSE = 3,
+  ATTR_SPECULAR = 4,
+  ATTR_WEIGHTS0 = 5,
+  ATTR_WEIGHTS1 = 6,
+  ATTR_BONES0 = 7,
+  ATTR_BONES1 = 8,
+};
+
+struct ShaderLocations {
+  int viewProj, view, skinMode, world, bones, uvRow0, uvRow1, outlinePixels, outlineWorld, viewportSize;
+  int lighting, matDiffuse, matAmbient, matSpecular, matEmissive, power, globalAmbient;
+  int lightCount, lightPos, lightDir, lightDiffuse, lightSpecular, lightAmbient, lightAtten, lightSpot, eye;
+  int useTexture, textureAlpha, texture, tint, fogMode, fogColor, fogRange, outline, outlineColor;
+};
+
+// Binds the shared program and sets the per-draw camera, light, fog and depth state;
+// returns its uniform locations. nullptr when the program could not be made.
+const ShaderLocations* BeginLitDraw(bool lit);
+// Sets the GL blend state for a blend mode and strength (clamped to 0..255); returns the
+// alpha factor the strength gives and whether fog fades toward black (additive and
+// subtractive drawing).
+float ApplyBlendState(int mode, int param, bool& fogToBlack);
+// Sets the fog uniform for a draw.
+void ApplyFogMode(const ShaderLocations& loc, bool fogToBlack);
+const PrimitiveMaterial& CurrentPrimitiveMaterial();
+// The stream buffer and vertex array of the immediate primitives.
+unsigned PrimitiveVertexArray();
+unsigned PrimitiveVertexBuffer();
+
+}  // namespace Kit::Scene

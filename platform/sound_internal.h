@@ -1,0 +1,31 @@
+// Shared between the sound calls and the sound module's output side.
+#pragma once
+#include <memory>
+#include <mutex>
+
+#include "platform/kit_types.h"
+#include "platform/sound_decode.h"
+
+namespace Kit::SoundInternal {
+
+// Guards every sound, PCM buffer and voice, and the OpenAL calls on them.
+std::recursive_mutex& Mutex();
+
+// Keeps the play queues of every playing voice filled and notes voices that ended.
+// Called by the output side every few milliseconds (and before each manual render step).
+void ServiceVoices();
+
+// Stops every voice and frees every sound and PCM buffer (module shutdown).
+void ReleaseEverything();
+
+// The samples of a loaded PCM buffer, or nullptr for a bad or still loading handle.
+std::shared_ptr<const SoundDecode::PcmData> PcmBufferData(ObjectHandle pcm);
+
+// The output side.
+bool OutputOpen();
+int OutputSampleRate();
+// Lets a little playing time pass for a caller that waits on a sound: renders a short
+// step when the output is rendered by hand, otherwise sleeps about a millisecond.
+void LetTimePass();
+
+}  // namespace Kit::SoundInternal
