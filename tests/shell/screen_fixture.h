@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/drawing.h"
@@ -17,7 +18,8 @@
 
 struct KeyHold {
   int key;
-  int from, to;  // held on frames from .. to - 1
+  int from, to;          // held on frames from .. to - 1
+  bool onePump = false;  // held only at the first message pass of that span (a tap)
 };
 
 class ScreenTest : public ShellKitTest {
@@ -49,11 +51,19 @@ class ScreenTest : public ShellKitTest {
   // closeAt (a guard that ends every screen). An extra hook runs each frame.
   void Script(std::vector<KeyHold> holds, int closeAt = 3000, std::function<void(int)> each = nullptr) {
     const int64_t base = Kit::TestDriver::PresentCount();
-    Kit::TestDriver::SetFrameCallback([holds, closeAt, each, base](int64_t) {
+    Kit::TestDriver::ReleaseAllKeys();
+    auto tapped = std::make_shared<std::vector<bool>>(holds.size(), false);
+    Kit::TestDriver::SetFrameCallback([holds, closeAt, each, base, tapped](int64_t) {
       const int frame = static_cast<int>(Kit::TestDriver::PresentCount() - base);
       Kit::TestDriver::ReleaseAllKeys();
-      for (const KeyHold& h : holds) {
-        if (frame >= h.from && frame < h.to) Kit::TestDriver::SetKey(h.key, true);
+      for (size_t i = 0; i < holds.size(); ++i) {
+        const KeyHold& h = holds[i];
+        if (frame < h.from || frame >= h.to) continue;
+        if (h.onePump) {
+          if ((*tapped)[i]) continue;
+          (*tapped)[i] = true;
+        }
+        Kit::TestDriver::SetKey(h.key, true);
       }
       if (each) each(frame);
       if (frame >= closeAt) Kit::TestDriver::RequestWindowClose();
