@@ -51,9 +51,10 @@ Image* FindImage(ObjectHandle handle);
 std::shared_ptr<Texture> MakeTextureFromPicture(const RgbaImage& picture);
 // Makes an empty texture with a framebuffer (and a depth buffer when asked). Main thread.
 std::shared_ptr<Texture> MakeTargetTexture(int width, int height, bool withDepth);
-// Reads and writes an image's rectangle (pictures top row first). Main thread.
+// A framebuffer that draws into the texture (its own, or a shared one it is attached to).
+unsigned FramebufferForTexture(const Texture& texture);
+// Reads an image's rectangle (picture top row first). Main thread.
 bool ReadImageRect(const Image& image, RgbaImage& out);
-bool WriteImageRect(const Image& image, const RgbaImage& picture);
 
 // The current draw target: its framebuffer and size. The screen is handle -2.
 ObjectHandle CurrentTargetHandle();
@@ -63,6 +64,11 @@ int CurrentTargetHeight();
 bool CurrentTargetHasAlpha();
 // Binds the current target again (after code that bound another framebuffer).
 void RebindCurrentTarget();
+// Called after every change of draw target (the scene side resets its camera there).
+using RenderTargetListener = void (*)(ObjectHandle target);
+void SetRenderTargetListener(RenderTargetListener listener);
+// True on the thread that started the drawing back end (GL calls belong there).
+bool OnGraphicsThread();
 // Called by image release: a released target that is selected falls back to the screen.
 void ForgetTargetIfSelected(const Texture* texture);
 
@@ -99,6 +105,8 @@ void TintedColor(uint32_t color, uint8_t out[4]);
 // FlushGraphicsBatch.
 void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count);
 void FlushSpriteBatch();
+// GL draw calls the batch has issued since start (tests and benchmarks).
+int SpriteBatchDrawCount();
 // The texture of glyphs uses the coverage shade; text.cpp calls this before drawing.
 unsigned WhiteTexture();
 
@@ -106,8 +114,11 @@ unsigned WhiteTexture();
 bool InitSpriteRenderer();
 void ShutdownSpriteRenderer();
 bool InitTextRenderer();
+// Line height of the default font at its current size, in pixels (0 without a font).
+int DefaultFontLineHeight();
 void ShutdownTextRenderer();
 void ReleaseAllImageRecords();
+void ShutdownImageFilters();
 bool GraphicsAlive();
 
 }  // namespace Kit
