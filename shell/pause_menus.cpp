@@ -14,6 +14,7 @@
 #include "shell/saved_files.h"
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
+#include "shell/stand_ins.h"
 #include "stages/stage_loops.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
@@ -110,6 +111,7 @@ void ResetDebris() {
 }  // namespace
 
 int RunPauseMenu() {
+  if (int queued = 0; StandIn::TakeQueued("RunPauseMenu", queued)) return queued;
   if ((actionBits & (1 << ACTION_PAUSE)) == 0 || pauseDebounce <= 30) return SCENE_CONTINUE;
   pauseDebounce = 0;
   MenuBackdrop backdrop;

@@ -11,6 +11,7 @@
 #include "shell/screen_kit.h"
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
+#include "shell/stand_ins.h"
 #include "state/asset_tables.h"
 #include "state/saved_records.h"
 #include "state/screen_state.h"
@@ -53,6 +54,7 @@ void ReleaseTitleWorkScreens() {
 }
 
 void SetupTitleScene() {
+  StandIn::Called("SetupTitleScene", 0);
   titleBlurStrength = 20000;
 
   const ObjectHandle octahedron = enemyModels[1];
@@ -177,6 +179,7 @@ void DrawTitleMenuCarousel(int cursor) {
 }
 
 int RunTitleMenu() {
+  if (int queued = 0; StandIn::TakeQueued("RunTitleMenu", queued)) return queued;
   frameCounter = 0;
   ReleaseMenuPlanes();
   for (int i = 0; i < TITLE_MENU_ITEM_COUNT; ++i) {
