@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "archive/archive_stream.h"
 #include "archive/file_access.h"
 #include "archive/huffman_decoder.h"
 #include "archive/lz_decoder.h"
@@ -206,6 +207,10 @@ int OpenArchiveFile(Archive& archive, const std::u16string& path, const char* ke
 }
 
 int ReleaseArchive(Archive& archive) {
+  // The caller's own image goes back to its scrambled bytes.
+  if (archive.inMemory && archive.unscrambledInPlace && archive.ownedImage.empty()) {
+    UnscrambleArchiveImage(archive, 0);
+  }
   if (archive.file != 0) PlainFileClose(archive.file);
   archive = Archive{};
   return 0;

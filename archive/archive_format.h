@@ -89,6 +89,14 @@ struct Archive {
   bool noScramble = false;
   ArchiveKey key;
   std::string keyString;
+  // Memory-image mode: the whole archive is held in memory and fileSize is the image's size.
+  bool inMemory = false;
+  uint8_t* callerImage = nullptr;      // the caller's image when no copy was made
+  std::vector<uint8_t> ownedImage;     // a private copy, or a whole file that was read in
+  bool keptEncoded = false;            // the entries are still scrambled in the image
+  bool unscrambledInPlace = false;     // the image was unscrambled in place (undone on release)
+  uint8_t* Image() { return ownedImage.empty() ? callerImage : ownedImage.data(); }
+  const uint8_t* Image() const { return ownedImage.empty() ? callerImage : ownedImage.data(); }
 };
 
 // Opens an archive file: checks the header, reads and decodes the directory block and

@@ -19,6 +19,24 @@ struct StreamContext {
   const ArchiveKey* key;
 };
 
+struct ImageContext {
+  const Archive* archive;
+  uint64_t dataStart;
+  uint64_t keyBase;
+  const ArchiveKey* key;  // set while the image is still scrambled
+};
+
+bool ReadStoredFromImage(void* context, uint64_t offset, uint64_t length, uint8_t* out) {
+  auto* c = static_cast<ImageContext*>(context);
+  const uint64_t size = c->archive->fileSize;
+  uint64_t at = c->dataStart + offset;
+  if (at < offset || at > size || length > size - at) return false;
+  if (length == 0) return true;
+  std::memcpy(out, c->archive->Image() + at, size_t(length));
+  if (c->key) XorWithKey(out, size_t(length), c->keyBase + offset, *c->key);
+  return true;
+}
+
 bool ReadStoredFromFile(void* context, uint64_t offset, uint64_t length, uint8_t* out) {
   auto* c = static_cast<StreamContext*>(context);
   if (length == 0) return true;
@@ -157,8 +175,13 @@ int OpenArchiveStream(ArchiveStream& stream, const Archive& archive, const std::
     }
     stream.fileKey = MakeKeyFromString(keyString);
   }
-  VfsHandle file = PlainFileOpen(Kit::Utf8ToUtf16(archive.osPath).c_str(), 0, 1, 0);
-  if (file == 0) return -1;
+  // In an image that was unscrambled at open the stored bytes are already plain.
+  stream.storedScrambled = !stream.noScramble && (!archive.inMemory || archive.keptEncoded);
+  VfsHandle file = 0;
+  if (!archive.inMemory) {
+    file = PlainFileOpen(Kit::Utf8ToUtf16(archive.osPath).c_str(), 0, 1, 0);
+    if (file == 0) return -1;
+  }
   stream.archive = &archive;
   stream.entry = entry;
   stream.directory = directory;
@@ -167,10 +190,17 @@ int OpenArchiveStream(ArchiveStream& stream, const Archive& archive, const std::
   stream.raw = entry.lzSize == ARCHIVE_NONE && entry.huffmanSize == ARCHIVE_NONE;
   (void)asyncRead;
   if (!stream.raw) {
-    StreamContext context{file, start, entry.size, stream.noScramble ? nullptr : &stream.fileKey};
-    if (!DecodeArchiveEntry(entry, archive.header.huffmanKiB, ReadStoredFromFile, &context, stream.decoded)) {
+    const ArchiveKey* key = stream.storedScrambled ? &stream.fileKey : nullptr;
+    StreamContext fileContext{file, start, entry.size, key};
+    ImageContext imageContext{&archive, start, entry.size, key};
+    bool decoded = archive.inMemory
+                       ? DecodeArchiveEntry(entry, archive.header.huffmanKiB, ReadStoredFromImage, &imageContext,
+                                            stream.decoded)
+                       : DecodeArchiveEntry(entry, archive.header.huffmanKiB, ReadStoredFromFile, &fileContext,
+                                            stream.decoded);
+    if (!decoded) {
       Kit::LogLine("archive %s: entry %s does not decode", archive.osPath.c_str(), innerPath.c_str());
-      PlainFileClose(file);
+      if (file != 0) PlainFileClose(file);
       stream = ArchiveStream{};
       return -1;
     }
@@ -189,10 +219,13 @@ size_t ReadArchiveStream(ArchiveStream& s, void* buffer, size_t count) {
   size_t got = m;
   if (!s.raw) {
     std::memcpy(buffer, s.decoded.data() + s.position, m);
+  } else if (s.archive->inMemory) {
+    ImageContext context{s.archive, s.dataStart, s.entry.size, s.storedScrambled ? &s.fileKey : nullptr};
+    if (!ReadStoredFromImage(&context, uint64_t(s.position), m, static_cast<uint8_t*>(buffer))) got = 0;
   } else {
     int64_t offset = int64_t(s.dataStart) + s.position;
     if (PlainFileTell(s.file) != offset) PlainFileSeek(s.file, offset, 0);
-    got = ReadAndUnscramble(buffer, m, s.file, s.noScramble ? nullptr : &s.fileKey,
+    got = ReadAndUnscramble(buffer, m, s.file, s.storedScrambled ? &s.fileKey : nullptr,
                             int64_t(s.entry.size) + s.position);
   }
   s.position += int64_t(got);

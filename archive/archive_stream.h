@@ -21,6 +21,7 @@ struct ArchiveStream {
   bool raw = true;
   VfsHandle file = 0;            // the stream's own handle of the archive file
   bool noScramble = false;
+  bool storedScrambled = false;  // the stored bytes read still need the file key
   ArchiveKey fileKey;
   int32_t atEnd = 0;
   int64_t position = 0;
@@ -53,6 +54,24 @@ bool DecodeArchiveEntry(const ArchiveFileEntry& entry, uint8_t huffmanKiB, Store
                         std::vector<uint8_t>& out);
 // Bytes of the entry's stored run.
 uint64_t ArchiveStoredRunLength(const ArchiveFileEntry& entry, uint8_t huffmanKiB);
+
+// --- Archives held in memory -------------------------------------------------------------
+// Opens an archive from a memory image. With copy the image is copied first and the caller's
+// bytes are never touched; otherwise, unless keepEncoded, the caller's image is unscrambled
+// in place once and scrambled back by ReleaseArchive. Names compare as code page 932. 0 or -1.
+int OpenArchiveInMemory(Archive& archive, void* image, size_t imageSize, int copy, int keepEncoded,
+                        const char* keyString = nullptr, const std::u16string* path = nullptr);
+// Reads a whole archive file into an owned image and opens it from there (synchronously).
+int LoadWholeArchiveFile(Archive& archive, const std::u16string& path, const char* keyString = nullptr,
+                         int noWait = 0);
+int CheckWholeArchiveLoaded(Archive& archive);
+const uint8_t* WaitArchiveImage(Archive& archive);
+// Image offset and size of an entry (path in UTF-16). 0 or -1.
+int LocateFileInArchiveImage(const Archive& archive, const std::u16string& path, uint64_t& position,
+                             uint64_t& size);
+// XORs the stored run of every file below a directory record in place (each file with its own
+// key from key position size); the same call undoes it. Damaged entries are left alone.
+void UnscrambleArchiveImage(Archive& archive, uint64_t directoryRecord);
 
 // --- Searching inside an archive ------------------------------------------------------------
 struct ArchiveSearch {

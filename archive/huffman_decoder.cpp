@@ -1,5 +1,7 @@
 #include "archive/huffman_decoder.h"
 
+#include <cstring>
+
 namespace {
 
 // Most-significant-bit-first reader over the header, bounded by the stream length.
@@ -107,18 +109,40 @@ int64_t DecodeHuffmanStream(const uint8_t* stream, size_t streamLength, uint8_t*
   uint8_t* const outEnd = destination + header.decodedSize;
   const int root = HUFFMAN_NODE_COUNT - 1;
 
-  // Table path while three whole bytes can be read at the current byte.
-  while (out < outEnd && (at >> 3) + 2 < byteCount) {
-    const uint8_t* p = bits + (at >> 3);
-    uint32_t window = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) >> (at & 7);
-    int node = table[window & 511];
-    at += nodes[node].codeLength;
-    while (node >= 256) {
-      if (at >= bitCount) return -1;
-      node = nodes[node].child[(bits[at >> 3] >> (at & 7)) & 1];
-      ++at;
+  // Compact copies of what the inner loop touches.
+  uint8_t length[HUFFMAN_NODE_COUNT];
+  int16_t child[HUFFMAN_NODE_COUNT][2];
+  for (int i = 0; i < HUFFMAN_NODE_COUNT; ++i) {
+    length[i] = nodes[i].codeLength;
+    child[i][0] = nodes[i].child[0];
+    child[i][1] = nodes[i].child[1];
+  }
+  // Table path: a 64-bit window read while eight whole bytes remain at the current byte; each
+  // lookup needs 9 valid bits in the window, longer codes go on bit by bit.
+  while (out < outEnd && (at >> 3) + 8 <= byteCount) {
+    uint64_t window;
+    std::memcpy(&window, bits + (at >> 3), 8);
+    window >>= (at & 7);
+    int valid = 64 - int(at & 7);
+    while (valid >= 9 && out < outEnd) {
+      int node = table[window & 511];
+      int n = length[node];
+      window >>= n;
+      valid -= n;
+      at += uint64_t(n);
+      while (node >= 256) {
+        if (valid > 0) {
+          node = child[node][window & 1];
+          window >>= 1;
+          --valid;
+        } else {
+          if (at >= bitCount) return -1;
+          node = child[node][(bits[at >> 3] >> (at & 7)) & 1];
+        }
+        ++at;
+      }
+      *out++ = uint8_t(node);
     }
-    *out++ = uint8_t(node);
   }
   // The tail, bit by bit from the root.
   while (out < outEnd) {

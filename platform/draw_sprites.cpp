@@ -331,6 +331,7 @@ int DrawImagePart(Image* image, float sx, float sy, float sw, float sh, int tran
                   bool mirrorY, Place place) {
   if (!image) return -1;
   if (!image->texture) return 0;  // still loading or failed: nothing to draw
+  if (image->texture->fbo && image->texture->fbo == CurrentTargetFramebuffer()) return -1;  // into itself
   const float lx[4] = {0, sw, sw, 0};
   const float ly[4] = {0, 0, sh, sh};
   Quad q;
@@ -472,6 +473,7 @@ int DrawRadialGauge(int x, int y, double percent, ObjectHandle handle, double st
   Image* image = FindImage(handle);
   if (!image) return -1;
   if (!image->texture) return 0;
+  if (image->texture->fbo && image->texture->fbo == CurrentTargetFramebuffer()) return -1;  // into itself
   double from = std::clamp(startPercent, 0.0, 100.0) / 100.0;
   double to = std::clamp(percent, 0.0, 100.0) / 100.0;
   if (to <= from) return 0;

@@ -121,7 +121,8 @@ int DrawImageMirrored(int x, int y, ObjectHandle image, int transparent);
 int DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, ObjectHandle image,
                     int transparent);
 // A circular gauge: the part of the picture (centred at (x, y), scaled) swept clockwise
-// from 12 o'clock, from `startPercent` to `percent` of the full turn.
+// from 12 o'clock, from `startPercent` to `percent` of the full turn (both clamped to
+// 0..100). The mirror flags flip the picture; the sweep stays clockwise.
 int DrawRadialGauge(int x, int y, double percent, ObjectHandle image, double startPercent = 0.0,
                     double scale = 1.0, int mirrorX = 0, int mirrorY = 0);
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,21 @@
 
 namespace {
 
+std::string& ScratchDir() {
+  static std::string dir;
+  return dir;
+}
+
+void RemoveScratchDir() {
+  std::filesystem::remove_all(ScratchDir());
+}
+
 const std::string& ScratchFile() {
   static const std::string path = [] {
     char dir[] = "/tmp/fuzz_archive_XXXXXX";
     if (!mkdtemp(dir)) abort();
+    ScratchDir() = dir;
+    std::atexit(RemoveScratchDir);
     Kit::SetLogPath(std::string(dir) + "/Log.txt");
     return std::string(dir) + "/fuzz.dat";
   }();

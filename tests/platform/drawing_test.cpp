@@ -16,6 +16,7 @@
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
+#include "platform/text.h"
 #include "state/shared_types.h"
 #include "tests/platform/kit_fixture.h"
 #include "tests/support/image_files.h"
@@ -550,6 +551,39 @@ TEST_F(DrawingTest, ImagesMadeAndReleasedOnALoaderThread) {
   ASSERT_EQ(Kit::DrawImage(0, 0, made, 1), 0);
   Kit::PresentFrame();
   ExpectPixel(2, 2, {0, 255, 0});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, TheKitStartsAgainAfterAShutdown) {
+  Kit::ObjectHandle before = Make(TestImages::Solid(4, 4, 255, 0, 0));
+  Kit::ObjectHandle target = Kit::CreateRenderTarget(16, 16);
+  ASSERT_EQ(Kit::SelectRenderTarget(target), 0);
+  Kit::CreateImageFromRgba(TestImages::Solid(2, 2, 1, 1, 1));
+  EXPECT_EQ(Kit::DrawImage(0, 0, target, 1), -1);  // a target cannot draw into itself
+  ASSERT_EQ(Kit::ShutdownKit(), 0);
+  ASSERT_EQ(Kit::InitializeKit(), 0);
+  EXPECT_EQ(Kit::DrawImage(0, 0, before, 1), -1);  // images ended with the kit
+  EXPECT_EQ(Kit::CurrentTargetHandle(), -2);
+  Kit::ObjectHandle after = Make(TestImages::Solid(4, 4, 0, 255, 0));
+  Kit::ObjectHandle blank = Kit::CreateBlankImage(8, 8);
+  Clear(0, 0, 0);
+  Kit::DrawImage(0, 0, after, 1);
+  Kit::PresentFrame();
+  ASSERT_EQ(Kit::CopyScreenToImage(0, 0, 8, 8, blank), 0);
+  ASSERT_EQ(Kit::FilterImage(blank, Kit::IMAGE_FILTER_MONOCHROME, 0, 0), 0);
+  Kit::DrawImage(20, 0, blank, 0);
+  ASSERT_EQ(Kit::DrawFormattedText(100, 100, Kit::MakePackedColor(255, 255, 255), "RESTART %d", 2), 0);
+  Kit::PresentFrame();
+  ExpectPixel(1, 1, {0, 255, 0});
+  ExpectPixel(21, 1, {150, 150, 150});  // grey of pure green
+  int lit = 0;
+  for (int y = 100; y < 130; ++y) {
+    for (int x = 100; x < 250; ++x) lit += At(x, y).r > 128;
+  }
+  EXPECT_GT(lit, 30);  // the glyph atlas was made anew
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ TEST(ImageCodec, LosslessFormatsDecodeEveryPixelInPlace) {
     std::string error;
     ASSERT_TRUE(Kit::DecodeImageMemory(bytes.data(), bytes.size(), decoded, &error)) << error;
     ExpectSamePixels(source, decoded, c.keepsAlpha);
-    if (!c.keepsAlpha) EXPECT_EQ(Kit::ClassifyImageAlpha(decoded), Kit::ALPHA_OPAQUE);
+    if (!c.keepsAlpha) {
+      EXPECT_EQ(Kit::ClassifyImageAlpha(decoded), Kit::ALPHA_OPAQUE);
+    }
   }
 }
 

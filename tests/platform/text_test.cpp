@@ -83,7 +83,7 @@ TEST_F(TextTest, FormattingColourAndAntialiasing) {
   Kit::SetDefaultFontSize(24);
   EXPECT_EQ(Kit::MeasureFormattedText("FPS %.1f", 59.94), Kit::MeasureFormattedText("FPS 59.9"));
   EXPECT_GT(Kit::MeasureFormattedText("%d", 123456), Kit::MeasureFormattedText("%d", 1));
-  EXPECT_EQ(Kit::MeasureFormattedText(""), 0);
+  EXPECT_EQ(Kit::MeasureFormattedText("%s", ""), 0);
   Kit::DrawFormattedText(10, 10, Kit::MakePackedColor(255, 0, 0), "SCORE %d", 1200);
   Kit::PresentFrame();
   std::vector<uint8_t> rgba;

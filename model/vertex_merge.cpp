@@ -1,0 +1,467 @@
+// Merging of equal vertex positions and the recalculation of normals, both run after
+// loading only when a load option asks for them.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/model.h"
+#include "model/model_math.h"
+#include "model/model_postload.h"
+#include "platform/model_backend.h"
+#include "platform/services.h"
+
+namespace Kit {
+
+int OptimizeModelBasePositions(ModelBase& base) {
+  ReleaseModelBaseDeviceBuffers(&base);
+  int result = 0;
+  for (int i = 0; i < base.frameCount; ++i) {
+    if (base.frames[i].meshCount == 0) continue;
+    if (OptimizeFramePositions(base.frames[i]) < 0) {
+      result = -1;
+      break;
+    }
+  }
+  if (base.handle >= 0) SetupModelBaseDeviceBuffers(base.handle, 1, 0);
+  return result;
+}
+
+int OptimizeModelPositions(ObjectHandle handle) {
+  ModelBase* b = FindModelBase(handle);
+  return b ? OptimizeModelBasePositions(*b) : -1;
+}
+
+namespace {
+
+// The bytes that decide whether two positions are the same: x, y, z and the weight list
+// up to its end marker.
+std::string PositionKey(const BaseFrame& f, int i) {
+  const FramePosition* p = f.Position(i);
+  std::string key(reinterpret_cast<const char*>(p), 12);
+  const BoneWeight* w = p->Weights();
+  for (int k = 0; k < f.maxWeights && w[k].bone >= 0; ++k) key.append(reinterpret_cast<const char*>(&w[k]), 8);
+  return key;
+}
+
+}  // namespace
+
+int OptimizeFramePositions(BaseFrame& frame) {
+  ModelBase* base = frame.owner;
+  std::vector<int32_t> remap;
+  try {
+    int most = frame.positionCount;
+    for (int m = 0; m < frame.meshCount; ++m) most = std::max(most, frame.meshes[m].vertexCount);
+    remap.reserve(most);
+  } catch (const std::bad_alloc&) {
+    LogLine("頂点情報最適化処理用のメモリの確保に失敗しました");
+    return -1;
+  }
+  // Positions: each later position equal to an earlier kept one is merged into it.
+  remap.assign(frame.positionCount, 0);
+  std::unordered_map<std::string, int32_t> firstOf;
+  int kept = 0;
+  for (int i = 0; i < frame.positionCount; ++i) {
+    auto [it, fresh] = firstOf.emplace(PositionKey(frame, i), kept);
+    if (fresh) {
+      if (kept != i) std::memmove(frame.Position(kept), frame.Position(i), frame.positionUnit);
+      remap[i] = kept++;
+    } else {
+      remap[i] = it->second;
+    }
+  }
+  if (kept < frame.positionCount) {
+    int removed = frame.positionCount - kept;
+    for (int m = 0; m < frame.meshCount; ++m) {
+      BaseMesh& mesh = frame.meshes[m];
+      for (int v = 0; v < mesh.vertexCount; ++v) mesh.Vertex(v)->positionIndex = remap[mesh.Vertex(v)->positionIndex];
+    }
+    frame.positionCount = kept;
+    if (base) base->positionBytes -= removed * frame.positionUnit;
+  }
+  // Mesh vertices equal byte for byte, then the list vertices that name the same one.
+  for (int m = 0; m < frame.meshCount; ++m) {
+    BaseMesh& mesh = frame.meshes[m];
+    remap.assign(mesh.vertexCount, 0);
+    std::unordered_map<std::string, int32_t> vertexOf;
+    int keptVertices = 0;
+    for (int v = 0; v < mesh.vertexCount; ++v) {
+      std::string key(reinterpret_cast<const char*>(mesh.Vertex(v)), mesh.vertexUnit);
+      auto [it, fresh] = vertexOf.emplace(key, keptVertices);
+      if (fresh) {
+        if (keptVertices != v) std::memmove(mesh.Vertex(keptVertices), mesh.Vertex(v), mesh.vertexUnit);
+        remap[v] = keptVertices++;
+      } else {
+        remap[v] = it->second;
+      }
+    }
+    if (keptVertices == mesh.vertexCount) continue;
+    int removed = mesh.vertexCount - keptVertices;
+    if (base) base->meshVertexBytes -= removed * mesh.vertexUnit;
+    frame.vertexCount -= removed;
+    mesh.vertexCount = keptVertices;
+    for (int k = 0; k < mesh.faceCount; ++k)
+      for (uint32_t& corner : mesh.faces[k].vertex) corner = remap[corner];
+    if (base) {
+      for (int s = 0; s < base->shapeMeshCount; ++s) {
+        BaseShapeMesh& sm = base->shapeMeshes[s];
+        if (sm.mesh != &mesh) continue;
+        for (int v = 0; v < sm.vertexCount; ++v) sm.vertices[v].meshVertex = remap[sm.vertices[v].meshVertex];
+      }
+    }
+    for (int l = 0; l < mesh.triangleListCount; ++l) {
+      BaseTriangleList& list = mesh.triangleLists[l];
+      ReleaseTriangleListDeviceData(&list);
+      for (int v = 0; v < list.vertexCount; ++v) list.vertexIndexMap[v] = remap[list.vertexIndexMap[v]];
+      std::vector<int32_t> listRemap(list.vertexCount);
+      std::unordered_map<uint32_t, int32_t> listOf;
+      int keptList = 0;
+      for (int v = 0; v < list.vertexCount; ++v) {
+        auto [it, fresh] = listOf.emplace(list.vertexIndexMap[v], keptList);
+        if (fresh) {
+          if (keptList != v) {
+            list.vertexIndexMap[keptList] = list.vertexIndexMap[v];
+            std::memmove(list.renderVertices + static_cast<size_t>(keptList) * list.vertexUnit,
+                         list.renderVertices + static_cast<size_t>(v) * list.vertexUnit, list.vertexUnit);
+          }
+          listRemap[v] = keptList++;
+        } else {
+          listRemap[v] = it->second;
+        }
+      }
+      if (keptList == list.vertexCount) continue;
+      int gone = list.vertexCount - keptList;
+      if (base) {
+        if (list.vertexType == 0) base->plainVertexCount -= gone;
+        else if (list.vertexType == 1) base->skin4VertexCount -= gone;
+        else if (list.vertexType == 2) base->skin8VertexCount -= gone;
+        else base->freeBoneVertexBytes -= gone * list.vertexUnit;
+        base->vertexMapTotal -= gone;
+        base->listVertexTotal -= gone;
+      }
+      for (int k = 0; k < list.indexCount; ++k) list.indices[k] = static_cast<uint16_t>(listRemap[list.indices[k]]);
+      list.vertexCount = static_cast<uint16_t>(keptList);
+    }
+  }
+  return 0;
+}
+
+int RecalcModelBaseNormals(ModelBase& base, float smoothingAngle) {
+  ReleaseModelBaseDeviceBuffers(&base);
+  int result = 0;
+  for (int i = 0; i < base.frameCount; ++i) {
+    if (base.frames[i].meshCount == 0) continue;
+    if (RecalcFrameNormals(base.frames[i], smoothingAngle) < 0) {
+      result = -1;
+      break;
+    }
+  }
+  // Meshes changed by shapes may have gained vertices: their instance copies grow too.
+  if (base.shapeMeshCount > 0) {
+    int32_t counts[5] = {};
+    for (int m = 0; m < base.meshCount; ++m) {
+      const BaseMesh& mesh = base.meshes[m];
+      if (!mesh.hasShapeVertices) continue;
+      counts[0] += mesh.vertexCount;
+      for (int l = 0; l < mesh.triangleListCount; ++l) {
+        const BaseTriangleList& list = mesh.triangleLists[l];
+        if (list.vertexType < 3) counts[1 + list.vertexType] += list.vertexCount;
+        else counts[4] += list.vertexCount * list.vertexUnit + 16;
+      }
+    }
+    for (int k = 0; k < 5; ++k) base.shapeInstanceCounts[k] = std::max(base.shapeInstanceCounts[k], counts[k]);
+  }
+  if (base.handle >= 0) SetupModelBaseDeviceBuffers(base.handle, 1, 0);
+  return result;
+}
+
+int RecalcModelNormals(ObjectHandle handle, float smoothingAngle, bool background) {
+  ModelBase* b = FindModelBase(handle);
+  return b ? RecalcModelBaseNormals(*b, smoothingAngle) : -1;
+}
+
+namespace {
+
+// Normalises a face normal or a sum; a zero-length vector stays zero (a degenerate face
+// has no direction and takes part in no smoothing).
+Vector3 NormalizeOrZero(const Vector3& v) {
+  float sq = v.x * v.x + v.y * v.y + v.z * v.z;
+  if (!(sq > 0.0f) || !std::isfinite(sq)) return Vector3{0, 0, 0};
+  float len = std::sqrt(sq);
+  return Vector3{v.x / len, v.y / len, v.z / len};
+}
+
+constexpr int MAX_WALK_FACES = 1024;
+
+struct Corner {
+  int face;
+  int corner;
+};
+
+}  // namespace
+
+int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
+  if (frame.meshCount == 0) return 0;
+  if (!IsModelSystemStarted()) return -1;
+  ModelBase* base = frame.owner;
+  float sine, cosine;
+  CalcSinCos(smoothingAngle, &sine, &cosine);
+  frame.smoothingAngle = smoothingAngle;
+  frame.autoNormals = 1;
+
+  // Faces of all the frame's meshes in mesh order, with their positions and normals.
+  struct Face {
+    int mesh, index;
+    uint32_t pos[3];
+    Vector3 normal;
+  };
+  std::vector<Face> faces;
+  std::vector<int> corners;   // normal id per corner
+  std::vector<std::vector<Corner>> atPosition;
+  try {
+    for (int m = 0; m < frame.meshCount; ++m) {
+      BaseMesh& mesh = frame.meshes[m];
+      for (int k = 0; k < mesh.faceCount; ++k) {
+        Face f{m, k, {}, {}};
+        for (int c = 0; c < 3; ++c) f.pos[c] = mesh.Vertex(mesh.faces[k].vertex[c])->positionIndex;
+        const FramePosition* p0 = frame.Position(f.pos[0]);
+        const FramePosition* p1 = frame.Position(f.pos[1]);
+        const FramePosition* p2 = frame.Position(f.pos[2]);
+        Vector3 a{p1->x - p0->x, p1->y - p0->y, p1->z - p0->z}, b{p2->x - p0->x, p2->y - p0->y, p2->z - p0->z};
+        f.normal = NormalizeOrZero(CrossProduct(a, b));
+        faces.push_back(f);
+      }
+    }
+    corners.resize(faces.size() * 3);
+    atPosition.resize(frame.positionCount);
+  } catch (const std::bad_alloc&) {
+    LogLine("法線再計算用のメモリの確保に失敗しました");
+    return -1;
+  }
+  for (size_t i = 0; i < corners.size(); ++i) corners[i] = static_cast<int>(i);
+  for (size_t f = 0; f < faces.size(); ++f)
+    for (int c = 0; c < 3; ++c) atPosition[faces[f].pos[c]].push_back(Corner{static_cast<int>(f), c});
+  auto point = [&](uint32_t p) {
+    const FramePosition* fp = frame.Position(p);
+    return Vector3{fp->x, fp->y, fp->z};
+  };
+
+  // Walks: fans of faces around each corner's position, smoothed while neighbouring faces
+  // stay within the angle.
+  std::vector<uint8_t> done(corners.size(), 0), inWalk(faces.size(), 0);
+  std::vector<Vector3> idNormal(corners.size(), Vector3{0, 0, 0});
+  std::vector<Corner> walk;
+  for (size_t f = 0; f < faces.size(); ++f) {
+    for (int k = 0; k < 3; ++k) {
+      int startCorner = static_cast<int>(f) * 3 + k;
+      if (done[startCorner]) continue;
+      uint32_t P = faces[f].pos[k];
+      walk.assign(1, Corner{static_cast<int>(f), k});
+      inWalk[f] = 1;
+      Vector3 sum = faces[f].normal;
+      for (int direction = 0; direction < 2; ++direction) {
+        Corner cur{static_cast<int>(f), k};
+        while (static_cast<int>(walk.size()) < MAX_WALK_FACES) {
+          const Face& F = faces[cur.face];
+          // Forward: the edge to the next corner; backward: to the previous one.
+          int along = direction == 0 ? (cur.corner + 1) % 3 : (cur.corner + 2) % 3;
+          int third = direction == 0 ? (cur.corner + 2) % 3 : (cur.corner + 1) % 3;
+          uint32_t Q = F.pos[along], R = F.pos[third];
+          Vector3 pP = point(P), e = NormalizeOrZero(SubtractVectors(point(Q), pP));
+          Vector3 toR = SubtractVectors(point(R), pP);
+          float dr = DotProduct(toR, e);
+          Vector3 dF = NormalizeOrZero(Vector3{toR.x - e.x * dr, toR.y - e.y * dr, toR.z - e.z * dr});
+          int best = -1, bestCorner = 0;
+          bool bestOpposite = false;
+          float bestAngle = 0.0f;
+          const std::vector<Corner>& list = atPosition[P];
+          for (size_t li = list.size(); li-- > 0;) {
+            const Corner& g = list[li];
+            if (inWalk[g.face]) continue;
+            const Face& G = faces[g.face];
+            int q = -1;
+            for (int c = 0; c < 3; ++c)
+              if (c != g.corner && G.pos[c] == Q) q = c;
+            if (q < 0) continue;
+            int t = 3 - g.corner - q;
+            if (G.pos[t] == R) continue;
+            // G holds the edge in the opposite direction when, walking forward, Q comes
+            // just before P in G (backward: just after).
+            bool opposite = direction == 0 ? (q == (g.corner + 2) % 3) : (q == (g.corner + 1) % 3);
+            Vector3 toT = SubtractVectors(point(G.pos[t]), pP);
+            float dt = DotProduct(toT, e);
+            Vector3 dG = NormalizeOrZero(Vector3{toT.x - e.x * dt, toT.y - e.y * dt, toT.z - e.z * dt});
+            float angle = std::atan2(DotProduct(dG, F.normal), DotProduct(dG, dF));
+            if (angle < 0.0f) angle += 6.2831855f;
+            bool sameShape = best >= 0 && angle == bestAngle &&
+                             faces[best].pos[0] + faces[best].pos[1] + faces[best].pos[2] ==
+                                 G.pos[0] + G.pos[1] + G.pos[2];
+            if (best < 0 || angle < bestAngle || (sameShape && opposite && !bestOpposite)) {
+              best = g.face, bestCorner = g.corner, bestAngle = angle, bestOpposite = opposite;
+            }
+          }
+          if (best < 0 || !bestOpposite || DotProduct(faces[best].normal, F.normal) < cosine) break;
+          inWalk[best] = 1;
+          walk.push_back(Corner{best, bestCorner});
+          Vector3 n = faces[best].normal;
+          sum.x += n.x, sum.y += n.y, sum.z += n.z;
+          cur = Corner{best, bestCorner};
+        }
+      }
+      Vector3 normal = NormalizeOrZero(sum);
+      if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) normal = Vector3{0, 1, 0};
+      idNormal[startCorner] = normal;
+      for (const Corner& c : walk) {
+        int id = c.face * 3 + c.corner;
+        corners[id] = startCorner;
+        done[id] = 1;
+        inWalk[c.face] = 0;
+      }
+    }
+  }
+
+  // New normal numbers in order of first use.
+  std::vector<int> newNumber(corners.size(), -1);
+  int normalCount = 0;
+  for (size_t i = 0; i < corners.size(); ++i)
+    if (newNumber[corners[i]] < 0) newNumber[corners[i]] = normalCount++;
+  int oldNormals = frame.normalCount;
+  if (normalCount > frame.normalCount || !frame.normals) {
+    try {
+      frame.ownedNormals.assign(normalCount, FrameNormal{});
+    } catch (const std::bad_alloc&) {
+      LogLine("法線再計算で法線を格納するメモリの確保に失敗しました");
+      return -1;
+    }
+    frame.normals = frame.ownedNormals.data();
+  }
+  for (size_t i = 0; i < corners.size(); ++i) frame.normals[newNumber[corners[i]]].normal = idNormal[corners[i]];
+  frame.normalCount = normalCount;
+  if (base) base->normalTotal += normalCount - oldNormals;
+
+  // Shape table: per shape, the position delta of each position it moves (a later shape
+  // vertex on the same position overwrites an earlier one).
+  std::vector<std::unordered_map<uint32_t, Vector3>> shapeSlots(frame.shapeCount);
+  for (int si = 0; si < frame.shapeCount; ++si) {
+    const BaseShape& shape = frame.shapes[si];
+    for (int sm = 0; sm < shape.meshCount; ++sm) {
+      const BaseShapeMesh& smesh = shape.meshes[sm];
+      for (int v = 0; v < smesh.vertexCount; ++v)
+        shapeSlots[si][smesh.mesh->Vertex(smesh.vertices[v].meshVertex)->positionIndex] =
+            smesh.vertices[v].positionDelta;
+    }
+  }
+
+  // Mesh vertices: one per distinct (old vertex, new normal); faces renumbered.
+  size_t faceAt = 0;
+  for (int m = 0; m < frame.meshCount; ++m) {
+    BaseMesh& mesh = frame.meshes[m];
+    std::vector<uint8_t> verts;
+    std::unordered_map<std::string, uint32_t> seen;
+    int count = 0;
+    for (int k = 0; k < mesh.faceCount; ++k, ++faceAt) {
+      for (int c = 0; c < 3; ++c) {
+        std::string bytes(reinterpret_cast<const char*>(mesh.Vertex(mesh.faces[k].vertex[c])), mesh.vertexUnit);
+        uint32_t n = static_cast<uint32_t>(newNumber[corners[faceAt * 3 + c]]);
+        std::memcpy(&bytes[4], &n, 4);
+        auto [it, fresh] = seen.emplace(bytes, count);
+        if (fresh) {
+          verts.insert(verts.end(), bytes.begin(), bytes.end());
+          ++count;
+        }
+        mesh.faces[k].vertex[c] = it->second;
+      }
+    }
+    int oldCount = mesh.vertexCount;
+    if (count <= mesh.vertexCount && mesh.vertices) {
+      if (!verts.empty()) std::memcpy(mesh.vertices, verts.data(), verts.size());
+    } else {
+      mesh.ownedVertices = std::move(verts);
+      mesh.vertices = mesh.ownedVertices.data();
+    }
+    mesh.vertexCount = count;
+    frame.vertexCount += count - oldCount;
+    if (base) base->meshVertexBytes += (count - oldCount) * mesh.vertexUnit;
+    BuildMeshTangents(mesh);
+    // Lists: vertices in order of first use by the list's faces.
+    for (int l = 0; l < mesh.triangleListCount; ++l) {
+      BaseTriangleList& list = mesh.triangleLists[l];
+      ReleaseTriangleListDeviceData(&list);
+      std::vector<uint32_t> map;
+      std::unordered_map<uint32_t, uint16_t> local;
+      int written = 0;
+      for (int k = 0; k < mesh.faceCount && written + 2 < list.indexCount; ++k) {
+        if (mesh.faces[k].listPosition != l) continue;
+        for (int c = 0; c < 3; ++c) {
+          uint32_t v = mesh.faces[k].vertex[c];
+          auto it = local.find(v);
+          if (it == local.end()) {
+            if (map.size() >= 65535) {
+              LogLine("トライアングルリストのメッシュ頂点インデックス格納用メモリの確保に失敗しました");
+              return -1;
+            }
+            it = local.emplace(v, static_cast<uint16_t>(map.size())).first;
+            map.push_back(v);
+          }
+          list.indices[written++] = it->second;
+        }
+      }
+      int oldListCount = list.vertexCount;
+      int n = static_cast<int>(map.size());
+      if (n > list.vertexCount) {
+        list.ownedVertexIndexMap = map;
+        list.vertexIndexMap = list.ownedVertexIndexMap.data();
+        list.ownedRenderVertices.assign(static_cast<size_t>(n) * list.vertexUnit + 16, 0);
+        uintptr_t a = reinterpret_cast<uintptr_t>(list.ownedRenderVertices.data());
+        list.renderVertices = list.ownedRenderVertices.data() + ((16 - (a & 15)) & 15);
+      } else if (n > 0) {
+        std::memcpy(list.vertexIndexMap, map.data(), map.size() * 4);
+      }
+      list.vertexCount = static_cast<uint16_t>(n);
+      if (base) {
+        int diff = n - oldListCount;
+        if (list.vertexType == 0) base->plainVertexCount += diff;
+        else if (list.vertexType == 1) base->skin4VertexCount += diff;
+        else if (list.vertexType == 2) base->skin8VertexCount += diff;
+        else base->freeBoneVertexBytes += diff * list.vertexUnit;
+        base->vertexMapTotal += diff;
+        base->listVertexTotal += diff;
+      }
+      BuildTriangleListVertices(list);
+      BuildOutlineIndexList(list);
+    }
+  }
+
+  // Shapes: every shape vertex is made anew for the new vertices on its positions; the
+  // normal deltas are dropped.
+  if (base && frame.shapeCount > 0) {
+    for (int si = 0; si < frame.shapeCount; ++si) {
+      BaseShape& shape = frame.shapes[si];
+      const auto& slot = shapeSlots[si];
+      for (int sm = 0; sm < shape.meshCount; ++sm) {
+        BaseShapeMesh& smesh = shape.meshes[sm];
+        std::vector<ShapeVertex> fresh;
+        const BaseMesh& mesh = *smesh.mesh;
+        for (int v = 0; v < mesh.vertexCount; ++v) {
+          auto it = slot.find(mesh.Vertex(v)->positionIndex);
+          if (it != slot.end()) fresh.push_back(ShapeVertex{static_cast<uint32_t>(v), it->second, Vector3{0, 0, 0}});
+        }
+        int old = smesh.vertexCount;
+        int n = static_cast<int>(fresh.size());
+        if (n <= smesh.vertexCount && smesh.vertices) {
+          if (n > 0) std::memcpy(smesh.vertices, fresh.data(), fresh.size() * sizeof(ShapeVertex));
+        } else {
+          smesh.ownedVertices = std::move(fresh);
+          smesh.vertices = smesh.ownedVertices.data();
+        }
+        smesh.vertexCount = n;
+        base->shapeVertexTotal += smesh.vertexCount - old;
+      }
+    }
+  }
+  return 1;
+}
+
+}  // namespace Kit

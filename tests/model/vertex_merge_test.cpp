@@ -1,0 +1,206 @@
+// Merging equal positions and vertices after loading (load option).
+#include <cmath>
+#include <set>
+
+#include "model/model_postload.h"
+#include "tests/model/model_fixture.h"
+
+using namespace model_test;
+using namespace ModelWriter;
+
+namespace {
+
+// A quad whose four corners are stored twice: positions 4..7 repeat 0..3, and the mesh
+// holds eight vertices, the second four equal to the first four once positions merge.
+Description DoubledQuad() {
+  Description d = MakeTwoFrameQuads();
+  d.frames.resize(1);
+  d.meshes.resize(1);
+  d.textures.clear();
+  d.materials[0].diffuseTextures.clear();
+  Frame& f = d.frames[0];
+  for (int i = 0; i < 4; ++i) f.positions.push_back(f.positions[i]);
+  Mesh& m = d.meshes[0];
+  for (int i = 0; i < 4; ++i) {
+    Vertex v = m.vertices[i];
+    v.position = 4 + i;
+    m.vertices.push_back(v);
+  }
+  TriangleList& l = m.lists[0];
+  l.map = {0, 1, 2, 3, 4, 6, 7};
+  l.indices = {0, 1, 2, 4, 5, 6};  // second triangle: vertices 4, 6, 7 = corners 0, 2, 3
+  m.hasShapeVertices = 1;
+  f.shapeFirst = 0;
+  f.shapeCount = 1;
+  d.shapes.push_back(Shape{"s", 0, {ShapeMesh{0, {{7, {0, 1, 0}, {0, 0, 0}}}}}});
+  return d;
+}
+
+TEST_F(ModelTest, EqualPositionsVerticesAndListVerticesMerge) {
+  Kit::GlobalModelLoadOptions().optimizePositions = 1;
+  Kit::ObjectHandle h = Kit::LoadModelFile(WriteModel("m.mv1", DoubledQuad()).c_str());
+  ASSERT_GE(h, 0) << Log();
+  Kit::ModelBase* b = BaseOf(h);
+  const Kit::BaseFrame& f = b->frames[0];
+  EXPECT_EQ(f.positionCount, 4);
+  const Kit::BaseMesh& m = b->meshes[0];
+  ASSERT_EQ(m.vertexCount, 4);
+  EXPECT_EQ(f.vertexCount, 4);
+  for (int v = 0; v < 4; ++v) EXPECT_EQ(m.Vertex(v)->positionIndex, static_cast<uint32_t>(v));
+  EXPECT_EQ(m.faces[1].vertex[0], 0u);
+  EXPECT_EQ(m.faces[1].vertex[1], 2u);
+  EXPECT_EQ(m.faces[1].vertex[2], 3u);
+  const Kit::BaseTriangleList& l = b->triangleLists[0];
+  ASSERT_EQ(l.vertexCount, 4);
+  const uint16_t expected[6] = {0, 1, 2, 0, 2, 3};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(l.indices[k], expected[k]) << k;
+  EXPECT_EQ(b->shapeMeshes[0].vertices[0].meshVertex, 3u);
+  EXPECT_EQ(b->listVertexTotal, 4);
+  // The renderer vertices were rebuilt for the new numbering.
+  const float* rv = reinterpret_cast<const float*>(l.renderVertices + 3 * 32);
+  EXPECT_EQ(rv[1], 1.0f);
+}
+
+TEST_F(ModelTest, WithoutTheOptionNothingMerges) {
+  Kit::ObjectHandle h = Kit::LoadModelFile(WriteModel("m.mv1", DoubledQuad()).c_str());
+  ASSERT_GE(h, 0) << Log();
+  EXPECT_EQ(BaseOf(h)->frames[0].positionCount, 8);
+  EXPECT_EQ(BaseOf(h)->meshes[0].vertexCount, 8);
+}
+
+}  // namespace
+
+namespace {
+
+Kit::Vector3 Rotate(const Kit::Vector3& v, const Kit::Vector3& axis, float angle) {
+  // Rodrigues' rotation of v about the unit axis.
+  float c = std::cos(angle), s = std::sin(angle);
+  Kit::Vector3 k = axis;
+  float d = k.x * v.x + k.y * v.y + k.z * v.z;
+  Kit::Vector3 x{k.y * v.z - k.z * v.y, k.z * v.x - k.x * v.z, k.x * v.y - k.y * v.x};
+  return {v.x * c + x.x * s + k.x * d * (1 - c), v.y * c + x.y * s + k.y * d * (1 - c),
+          v.z * c + x.z * s + k.z * d * (1 - c)};
+}
+Kit::Vector3 Unit(const Kit::Vector3& v) {
+  float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x / l, v.y / l, v.z / l};
+}
+
+// An open fan of six faces around position 0, each folded 20 degrees from the previous.
+Description FoldedFan() {
+  std::vector<Kit::Vector3> ring = {{1, 0, 0}, {std::cos(0.5f), std::sin(0.5f), 0}};
+  Kit::Vector3 normal{0, 0, 1};
+  for (int i = 0; i < 5; ++i) {
+    Kit::Vector3 edge = Unit(ring.back());
+    Kit::Vector3 next = Rotate(ring.back(), normal, 0.5f);  // continue in the face's plane
+    next = Rotate(next, edge, 20.0f * 3.14159265f / 180.0f);  // then fold about the shared edge
+    normal = Rotate(normal, edge, 20.0f * 3.14159265f / 180.0f);
+    ring.push_back(next);
+  }
+  Description d;
+  Frame f;
+  f.name = "fan";
+  f.positions.push_back({0, 0, 0, {}});
+  for (const Kit::Vector3& r : ring) f.positions.push_back({r.x, r.y, r.z, {}});
+  f.normals = {{{0, 0, 1}}};
+  d.frames.push_back(f);
+  Mesh m;
+  for (uint32_t v = 0; v < f.positions.size(); ++v) {
+    Vertex vx;
+    vx.position = v;
+    vx.uv = {0.1f * v, 0.05f * v * v};
+    m.vertices.push_back(vx);
+  }
+  TriangleList l;
+  for (uint32_t v = 0; v < f.positions.size(); ++v) l.map.push_back(v);
+  for (uint16_t i = 0; i < 6; ++i) l.indices.insert(l.indices.end(), {0, static_cast<uint16_t>(1 + i), static_cast<uint16_t>(2 + i)});
+  m.lists.push_back(l);
+  d.meshes.push_back(m);
+  d.materials.push_back(Material{});
+  return d;
+}
+
+struct FanCase {
+  float degrees;
+  int normalsAtCentre;
+};
+
+class FanTest : public ModelTest, public ::testing::WithParamInterface<FanCase> {};
+
+TEST_P(FanTest, SmoothingAngleDecidesHowFarTheFanIsShared) {
+  Kit::GlobalModelLoadOptions().recalcNormals = 1;
+  Kit::GlobalModelLoadOptions().smoothingAngle = GetParam().degrees * 3.14159265f / 180.0f;
+  Kit::ObjectHandle h = Kit::LoadModelFile(WriteModel("fan.mv1", FoldedFan()).c_str());
+  ASSERT_GE(h, 0) << Log();
+  const Kit::BaseMesh& m = BaseOf(h)->meshes[0];
+  const Kit::BaseFrame& f = BaseOf(h)->frames[0];
+  std::set<uint32_t> centre;
+  for (int k = 0; k < m.faceCount; ++k) {
+    const Kit::MeshVertex* v = m.Vertex(m.faces[k].vertex[0]);
+    ASSERT_EQ(v->positionIndex, 0u);
+    centre.insert(v->normalIndex);
+    const Kit::Vector3& n = f.normals[v->normalIndex].normal;
+    EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f, 1e-5);
+  }
+  EXPECT_EQ(static_cast<int>(centre.size()), GetParam().normalsAtCentre);
+  EXPECT_EQ(f.autoNormals, 1);
+  // Renderer vertices and list indices agree with the new vertices.
+  const Kit::BaseTriangleList& l = BaseOf(h)->triangleLists[0];
+  EXPECT_EQ(l.vertexCount, m.vertexCount);
+  for (int k = 0; k < l.indexCount; ++k) EXPECT_LT(l.indices[k], l.vertexCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, FanTest, ::testing::Values(FanCase{30.0f, 1}, FanCase{10.0f, 6}),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.degrees)); });
+
+TEST_F(ModelTest, MeshesSharingAnEdgeShareItsNormalsAndShapesLoseNormalDeltas) {
+  // Two nearly flat triangles in two meshes of one frame, sharing the edge 1-2.
+  Description d;
+  Frame f;
+  f.name = "f";
+  f.positions = {{0, 0, 0, {}}, {1, 0, 0, {}}, {0, 1, 0, {}}, {1, 1, 0.1f, {}}};
+  f.normals = {{{0, 0, 1}}};
+  f.shapeFirst = 0;
+  f.shapeCount = 1;
+  d.frames.push_back(f);
+  for (int m = 0; m < 2; ++m) {
+    Mesh mesh;
+    mesh.hasShapeVertices = 1;
+    const uint32_t pos[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    for (uint32_t p : pos[m]) {
+      Vertex v;
+      v.position = p;
+      v.uv = {0.5f * p, 0.25f * p};
+      mesh.vertices.push_back(v);
+    }
+    TriangleList l;
+    l.map = {0, 1, 2};
+    l.indices = {0, 1, 2};
+    mesh.lists.push_back(l);
+    d.meshes.push_back(mesh);
+  }
+  d.materials.push_back(Material{});
+  d.shapes.push_back(Shape{"lift", 0, {ShapeMesh{1, {{2, {0, 0, 1}, {0.5f, 0, 0}}}}}});
+  Kit::GlobalModelLoadOptions().recalcNormals = 1;
+  Kit::ObjectHandle h = Kit::LoadModelFile(WriteModel("two.mv1", d).c_str());
+  ASSERT_GE(h, 0) << Log();
+  Kit::ModelBase* b = BaseOf(h);
+  auto normalAt = [&](int mesh, uint32_t position) {
+    const Kit::BaseMesh& m = b->meshes[mesh];
+    for (int v = 0; v < m.vertexCount; ++v)
+      if (m.Vertex(v)->positionIndex == position) return static_cast<int>(m.Vertex(v)->normalIndex);
+    return -1;
+  };
+  EXPECT_EQ(normalAt(0, 1), normalAt(1, 1));
+  EXPECT_EQ(normalAt(0, 2), normalAt(1, 2));
+  EXPECT_NE(normalAt(0, 1), -1);
+  const Kit::BaseShapeMesh& sm = b->shapeMeshes[0];
+  ASSERT_EQ(sm.vertexCount, 1);
+  EXPECT_EQ(b->meshes[1].Vertex(sm.vertices[0].meshVertex)->positionIndex, 3u);
+  EXPECT_EQ(sm.vertices[0].positionDelta.z, 1.0f);
+  EXPECT_EQ(sm.vertices[0].normalDelta.x, 0.0f);
+  // Instances still fit their own vertex copies.
+  EXPECT_GE(Kit::DuplicateModel(h), 0);
+}
+
+}  // namespace
