@@ -291,10 +291,12 @@ void Refill(const Sound& s, Voice& v) {
   }
 }
 
+// Playing, or stopped (a source that never started counts as stopped, so that nothing
+// waits on it).
 ALint SourceState(const Voice& v) {
   ALint state = AL_STOPPED;
   if (v.source) alGetSourcei(v.source, AL_SOURCE_STATE, &state);
-  return state;
+  return state == AL_INITIAL ? AL_STOPPED : state;
 }
 
 bool VoicePlaying(const Voice& v) {
@@ -321,25 +323,34 @@ int64_t VoicePosition(const Voice& v) {
   return v.readPos;
 }
 
-void ServiceVoice(const Sound& s, Voice& v) {
-  if (!v.active) return;
-  ALint state = SourceState(v);
-  ALint processed = 0;
-  alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
-  while (processed-- > 0 && !v.queued.empty()) {
+void UnqueueFront(Voice& v, size_t count) {
+  while (count-- > 0 && !v.queued.empty()) {
     ALuint buffer = v.queued.front().buffer;
     alSourceUnqueueBuffers(v.source, 1, &buffer);
     v.freeBuffers.push_back(buffer);
     v.queued.pop_front();
   }
+}
+
+void ServiceVoice(const Sound& s, Voice& v) {
+  if (!v.active) return;
+  ALint state = SourceState(v);
+  ALint processed = 0;
+  alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
+  UnqueueFront(v, static_cast<size_t>(std::max(processed, 0)));
+  size_t pending = v.queued.size();
   Refill(s, v);
-  if (state == AL_STOPPED) {
-    if (v.queued.empty()) {
-      ReleaseVoice(v, 0);  // played to its end
-      return;
-    }
-    alSourcePlay(v.source);  // ran dry before the queue was refilled
+  if (state != AL_STOPPED) {
+    // It may have run dry while this pass refilled it: what it had has played by now, what
+    // was just queued has not (a buffer lasts far longer than a pass).
+    if (SourceState(v) != AL_STOPPED) return;
+    UnqueueFront(v, pending);
   }
+  if (v.queued.empty()) {
+    if (v.readerDone) ReleaseVoice(v, 0);  // played to its end
+    return;
+  }
+  alSourcePlay(v.source);  // ran dry before the queue was refilled
 }
 
 bool StartVoice(Sound& s, Voice& v, int64_t from, bool looping) {

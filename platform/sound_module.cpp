@@ -122,8 +122,8 @@ void CloseOutput(OutputState& s) {
   s.sampleRate = 0;
 }
 
-void RenderStep(OutputState& s, int frames, std::vector<float>& scratch) {
-  SoundInternal::ServiceVoices();
+void RenderStep(OutputState& s, int frames, std::vector<float>& scratch, bool service = true) {
+  if (service) SoundInternal::ServiceVoices();
   scratch.resize(static_cast<size_t>(frames) * 2);
   s.renderSamples(s.device, scratch.data(), frames);
   s.renderedFrames += frames;
@@ -236,17 +236,24 @@ void SimulateDeviceLoss() { State().simulatedLoss = true; }
 
 Output CurrentOutput() { return State().current; }
 
-void Render(int frames, std::vector<float>* captured) {
+namespace {
+void RenderByHand(int frames, std::vector<float>* captured, bool service) {
   OutputState& s = State();
   if (!s.open || s.current != Output::ManualLoopback) return;
   std::vector<float> scratch;
   while (frames > 0) {
     int n = frames < 256 ? frames : 256;
-    RenderStep(s, n, scratch);
+    RenderStep(s, n, scratch, service);
     if (captured) captured->insert(captured->end(), scratch.begin(), scratch.begin() + n * 2);
     frames -= n;
   }
 }
+
+}  // namespace
+
+void Render(int frames, std::vector<float>* captured) { RenderByHand(frames, captured, true); }
+
+void RenderStarved(int frames, std::vector<float>* captured) { RenderByHand(frames, captured, false); }
 
 int64_t RenderedFrames() { return State().renderedFrames; }
 

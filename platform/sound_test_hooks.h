@@ -28,6 +28,9 @@ void SimulateDeviceLoss();
 // Hand-rendered output: renders `frames` frames (44100 Hz stereo float, interleaved) and
 // appends them to `captured` when given.
 void Render(int frames, std::vector<float>* captured);
+// The same without refilling any play queue first, as if the thread that refills them
+// were held up.
+void RenderStarved(int frames, std::vector<float>* captured);
 // Frames rendered by hand since the output was opened (waits render too).
 int64_t RenderedFrames();
 

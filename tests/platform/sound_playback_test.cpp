@@ -387,3 +387,29 @@ TEST_F(HandRenderedSoundTest, SoundsEndWithTheKitAndCallsFailCleanlyWithoutIt) {
   EXPECT_EQ(Kit::CreateSoundFromPcm(pcm, 3), -1);
   EXPECT_EQ(Kit::ReleasePcmBuffer(pcm), 0);
 }
+
+TEST_F(HandRenderedSoundTest, PlayThatRanDryGoesOnWhereItsQueueEnded) {
+  Kit::ObjectHandle h = Kit::LoadSoundFile(Write("numbered.wav", TestSound::MakeWav(Numbered(30000))).c_str(), 3, -1);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(Kit::StartSound(h, Kit::SOUND_PLAY_BACKGROUND, 1), 0);
+  // Nothing refills the queue for longer than it lasts: the output falls silent...
+  std::vector<float> starved;
+  Kit::SoundTestHooks::RenderStarved(25000, &starved);
+  size_t last = 0;
+  for (size_t i = 0; i < starved.size() / 2; ++i)
+    if (starved[2 * i] != 0.0f) last = i;
+  int64_t lastPlayed = FrameNumberAt(starved, last);
+  EXPECT_LT(lastPlayed, 25000);
+  EXPECT_EQ(starved[2 * (starved.size() / 2 - 1)], 0.0f);
+  // ...but the play is not over: it goes on with the next frame once it is fed again.
+  EXPECT_EQ(Kit::IsSoundPlaying(h), 1);
+  std::vector<float> out = Render(2000);
+  size_t first = 0;
+  while (first < out.size() / 2 && out[2 * first] == 0.0f) ++first;
+  ASSERT_LT(first, out.size() / 2);
+  EXPECT_EQ(FrameNumberAt(out, first), lastPlayed + 1);
+  for (size_t i = first + 1; i < out.size() / 2; ++i) ASSERT_EQ(FrameNumberAt(out, i), FrameNumberAt(out, i - 1) + 1);
+  // It ends at its end.
+  Render(30000);
+  EXPECT_EQ(Kit::IsSoundPlaying(h), 0);
+}

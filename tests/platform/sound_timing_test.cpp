@@ -114,3 +114,49 @@ INSTANTIATE_TEST_SUITE_P(Sound, SoundTiming, ::testing::Values(Output::Device, O
                          [](const ::testing::TestParamInfo<Output>& info) {
                            return std::string(info.param == Output::Device ? "NullDevice" : "TimedLoopback");
                          });
+
+// The game thread starting, stopping, releasing and loading sounds while the output's
+// thread refills their queues and background loads finish.
+TEST_F(DeviceSoundTest, SoundsChurnWhileTheOutputRuns) {
+  std::string wav = Write("tone.wav", TestSound::MakeWav(TestSound::Sine(1, 22050, 2205, 440.0, 0.3)));
+  std::string music = Write("music.ogg", TestSound::MakeOgg(TestSound::Sine(2, 8000, 8000 * 11, 200.0, 0.3)));
+  Kit::ObjectHandle track = Kit::LoadSoundFile(music.c_str(), 3, -1);
+  ASSERT_NE(track, -1);
+  ASSERT_EQ(Kit::SetSoundLoopStart(1000, track), 0);
+  ASSERT_EQ(Kit::StartSound(track, Kit::SOUND_PLAY_LOOP, 1), 0);
+  std::vector<Kit::ObjectHandle> effects;
+  for (int round = 0; round < 300; ++round) {
+    Kit::SetBackgroundLoading(round % 3 == 0);
+    if (effects.size() < 12) effects.push_back(Kit::LoadSoundFile(wav.c_str(), 3, -1));
+    Kit::SetBackgroundLoading(0);
+    Kit::ObjectHandle h = effects[static_cast<size_t>(round) % effects.size()];
+    switch (round % 5) {
+      case 0:
+      case 1:
+        Kit::StartSound(h, Kit::SOUND_PLAY_BACKGROUND, 1);
+        break;
+      case 2:
+        Kit::SetSoundVolume(round % 256, h);
+        Kit::StartSound(h, Kit::SOUND_PLAY_LOOP, 1);
+        break;
+      case 3:
+        Kit::StopSound(h);
+        break;
+      default:
+        Kit::ReleaseSound(h);
+        effects.erase(effects.begin() + round % static_cast<int>(effects.size()));
+        break;
+    }
+    EXPECT_NE(Kit::IsSoundPlaying(track), -1);
+    Kit::GetSoundPlayPosition(track);
+    Kit::CountPendingLoads();
+    if (round % 50 == 0) SleepMs(20);
+  }
+  Kit::WaitForPendingLoads();
+  EXPECT_EQ(Kit::IsSoundPlaying(track), 1);
+  int p = Kit::GetSoundPlayPosition(track);
+  EXPECT_GE(p, 0);
+  EXPECT_LT(p, 8000 * 11);
+  EXPECT_EQ(Kit::ReleaseAllSounds(), 0);
+  EXPECT_EQ(Kit::IsSoundPlaying(track), -1);
+}
