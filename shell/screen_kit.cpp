@@ -1,5 +1,7 @@
 #include "shell/screen_kit.h"
 
+#include "model/model_draw.h"
+#include "model/model_settings.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
 #include "platform/sound.h"
@@ -27,14 +29,6 @@ int DeleteLights() { return Kit::DeleteAllExtraLights(); }
 int SoundPosition(ObjectHandle s) { return Kit::GetSoundPlayPosition(s); }
 int PendingLoads() { return Kit::CountPendingLoads(); }
 
-// The model settings and drawing until the model layer offers them: nothing is set and
-// nothing is drawn, as for a model whose file is missing.
-int NoModelVector(ObjectHandle, Vector3) { return -1; }
-int NoModelRate(ObjectHandle, float) { return -1; }
-int NoModelColour(ObjectHandle, int, FloatColor) { return -1; }
-int NoModelMode(ObjectHandle, int, int) { return -1; }
-int NoModelTexture(ObjectHandle, int, ObjectHandle, int) { return -1; }
-int NoModelDraw(ObjectHandle) { return -1; }
 
 const Ops kDefaultOps = {
     .CreateRenderTarget = RenderTarget,
@@ -63,14 +57,14 @@ const Ops kDefaultOps = {
     .EnableFog = Kit::EnableFog,
     .SetFogRgb = Kit::SetFogRgb,
     .SetFogRange = Kit::SetFogRange,
-    .SetModelPosition = NoModelVector,
-    .SetModelRotationXYZ = NoModelVector,
-    .SetModelScale = NoModelVector,
-    .SetModelOpacity = NoModelRate,
-    .SetMaterialEmissiveColor = NoModelColour,
-    .SetMaterialBlendMode = NoModelMode,
-    .SetModelTextureImage = NoModelTexture,
-    .DrawModel = NoModelDraw,
+    .SetModelPosition = Kit::SetModelPosition,
+    .SetModelRotationXYZ = Kit::SetModelRotationXYZ,
+    .SetModelScale = Kit::SetModelScale,
+    .SetModelOpacity = Kit::SetModelOpacity,
+    .SetMaterialEmissiveColor = Kit::SetMaterialEmissiveColor,
+    .SetMaterialBlendMode = Kit::SetMaterialBlendMode,
+    .SetModelTextureImage = Kit::SetModelTextureImage,
+    .DrawModel = Kit::DrawModel,
     .LoadPcmBuffer = Kit::LoadPcmBuffer,
     .CreateSoundFromPcm = Kit::CreateSoundFromPcm,
     .ReleasePcmBuffer = Kit::ReleasePcmBuffer,

@@ -2,9 +2,8 @@
 // targets, sub-images and filters, the wider 2D drawing calls, text measuring, the 3D
 // camera and lights, the model settings and drawing, and the PCM buffers of the music
 // room. Images made here are released here too (ReleaseHandle). The default table
-// forwards to the kit; the model settings are a soft stand-in
-// until the model layer offers them (a setter that does nothing, a draw of nothing).
-// Tests swap entries to watch what the screens ask of the kit.
+// forwards to the kit and the model layer; tests swap entries to watch what the screens
+// ask of them.
 #pragma once
 #include <cstdint>
 

@@ -27,7 +27,6 @@ ObjectHandle NewImage() {
 
 int Release(ObjectHandle h) {
   if (S().liveImages.erase(h) || S().liveModels.erase(h) || S().livePcm.erase(h)) return 0;
-  if (FakeShellKit::Get().sounds.erase(h)) return 0;
   return -1;
 }
 
