@@ -28,6 +28,17 @@ int Called(const char* name, int fallback) {
   return result;
 }
 
+bool TakeQueued(const char* name, int& result) {
+  Registry& r = State();
+  r.calls.emplace_back(name);
+  if (r.observer) r.observer(name);
+  auto it = r.queued.find(name);
+  if (it == r.queued.end() || it->second.empty()) return false;
+  result = it->second.front();
+  it->second.pop_front();
+  return true;
+}
+
 void QueueResults(const std::string& name, std::vector<int> results) {
   auto& q = State().queued[name];
   q.insert(q.end(), results.begin(), results.end());

@@ -11,6 +11,12 @@ namespace StandIn {
 // Records a call of the named stand-in; returns its next queued result, else `fallback`.
 int Called(const char* name, int fallback);
 
+// For a routine that is built: records the call like Called and, only when a test has
+// queued a result for it, takes that result and returns true (the routine then returns it
+// at once instead of running). Lets the flow tests drive the title loop and the story
+// without playing every screen through.
+bool TakeQueued(const char* name, int& result);
+
 // Test side.
 void QueueResults(const std::string& name, std::vector<int> results);
 const std::vector<std::string>& Calls();

@@ -1,5 +1,6 @@
 #include "fake_shell_kit.h"
 
+#include "fake_screen_kit.h"
 #include "shell/kit_adapter.h"
 
 namespace FakeShellKit {
@@ -114,9 +115,14 @@ void Install() {
   ops.ReleaseAllSounds = ReleaseAllSounds;
   ops.LoadModelFile = LoadModel;
   ops.ReleaseAllModels = ReleaseAllModels;
+  // The screens' own kit calls are faked too, so no test draws a real title scene.
+  FakeScreenKit::Install();
 }
 
-void Uninstall() { ShellKit::RestoreDefaultOps(); }
+void Uninstall() {
+  ShellKit::RestoreDefaultOps();
+  FakeScreenKit::Uninstall();
+}
 State& Get() { return S(); }
 
 ObjectHandle LastSoundHandle(const std::string& path) {
