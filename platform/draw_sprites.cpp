@@ -234,9 +234,10 @@ void FlushSpriteBatch() {
   glBindSampler(0, renderer.samplers[filter]);
   glBindVertexArray(renderer.vao);
   glBindBuffer(GL_ARRAY_BUFFER, renderer.vbo);
-  // Orphan the buffer so the driver need not wait for the previous batch.
-  glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * MAX_BATCH_VERTICES, nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(SpriteVertex) * renderer.vertices.size(), renderer.vertices.data());
+  // A fresh store of just the batch's size: the driver need not wait for the previous
+  // batch, and nothing larger than the batch is cleared or copied.
+  glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * renderer.vertices.size(), renderer.vertices.data(),
+               GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(renderer.vertices.size()));
   ++drawCount;
   glBindVertexArray(0);

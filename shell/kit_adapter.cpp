@@ -1,7 +1,10 @@
 #include "shell/kit_adapter.h"
 
 #include "archive/file_access.h"
+#include "model/animation.h"
+#include "model/model.h"
 #include "platform/drawing.h"
+#include "platform/scene.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 
@@ -31,15 +34,12 @@ int StartSoundCall(ObjectHandle s, int mode, int fromStart) { return Kit::StartS
 int PositionCall(Vector3 p, ObjectHandle s) { return Kit::SetSoundPosition3D(p, s); }
 int ListenerCall(Vector3 p, Vector3 t) { return Kit::SetListenerPose(p, t); }
 
-// Stand-ins for the model calls until the model layer offers them: loads fail like a
-// missing file, everything else is refused.
-ObjectHandle FailModelLoad(const char*) { return -1; }
-int FailModelHandle(ObjectHandle) { return -1; }
-int NoModels() { return 0; }
-int FailAttach(ObjectHandle, int, ObjectHandle, int) { return -1; }
-float FailTotalTime(ObjectHandle, int) { return -1.0f; }
-// Until the 3D scene calls exist the switches have nothing to switch.
-int NoScene(int) { return 0; }
+// Every model goes, and with the last of its models each model base.
+int ReleaseAllModelsCall() {
+  Kit::ReleaseAllModels();
+  Kit::ReleaseAllModelBases();
+  return 0;
+}
 
 const Ops kDefaultOps = {
     .EnableArchives = EnableArchivesCall,
@@ -72,13 +72,13 @@ const Ops kDefaultOps = {
     .SetSoundRange3D = Kit::SetSoundRange3D,
     .SetListenerPose = ListenerCall,
     .ReleaseAllSounds = Kit::ReleaseAllSounds,
-    .LoadModelFile = FailModelLoad,
-    .ReleaseModel = FailModelHandle,
-    .ReleaseAllModels = NoModels,
-    .AttachAnimation = FailAttach,
-    .GetAttachedAnimTotalTime = FailTotalTime,
-    .EnableDepthTest3D = NoScene,
-    .EnableDepthWrite3D = NoScene,
+    .LoadModelFile = Kit::LoadModelFile,
+    .ReleaseModel = Kit::ReleaseModel,
+    .ReleaseAllModels = ReleaseAllModelsCall,
+    .AttachAnimation = Kit::AttachAnimation,
+    .GetAttachedAnimTotalTime = Kit::GetAttachedAnimTotalTime,
+    .EnableDepthTest3D = Kit::EnableDepthTest3D,
+    .EnableDepthWrite3D = Kit::EnableDepthWrite3D,
 };
 
 Ops currentOps = kDefaultOps;

@@ -165,9 +165,15 @@ int FadeOutTransition() {
     reached = fadeLevel;
     if (fadeLevel < 1) break;
     Kit::PresentFrame();
-    if (EscHeld()) return 1;
+    if (EscHeld()) {
+      ShellKit::ReleaseHandle(snapshot);
+      return 1;
+    }
     WaitFrameEnd(start);
   }
+  // The snapshot is the fade's own: releasing it here keeps repeated fades from piling up
+  // 1280x720 pictures until the next full reload.
+  ShellKit::ReleaseHandle(snapshot);
   musicSlot = 0;
   return 0;
 }

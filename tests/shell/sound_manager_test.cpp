@@ -198,6 +198,7 @@ TEST_F(Fades, EndInAHundredFramesWithOrWithoutMusic) {
     EXPECT_EQ(Kit::TestDriver::PresentCount() - before, 99) << c.what;
     EXPECT_EQ(musicSlot, MUSIC_NONE);
     EXPECT_LE(fadeLevel, 0);
+    EXPECT_TRUE(FakeShellKit::Get().liveBlankImages.empty()) << c.what << ": the snapshot was kept";
   }
 }
 
@@ -210,6 +211,7 @@ TEST_F(Fades, EscCutsTheFadeShortAndKeepsTheMusic) {
     if (pump == 10) Kit::TestDriver::SetKey(0x01, true);
   });
   EXPECT_EQ(FadeOutTransition(), 1);
+  EXPECT_TRUE(FakeShellKit::Get().liveBlankImages.empty());
   EXPECT_EQ(musicSlot, MUSIC_TITLE);
   EXPECT_GT(fadeLevel, 80);
   EXPECT_LT(fadeLevel, 100);

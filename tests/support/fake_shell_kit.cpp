@@ -25,9 +25,15 @@ ObjectHandle LoadImage(const char* path) {
   ++S().imageLoads[path];
   return NewHandle(Kit::HANDLE_KIND_IMAGE);
 }
-ObjectHandle Blank(int, int) { return NewHandle(Kit::HANDLE_KIND_IMAGE); }
+ObjectHandle Blank(int, int) {
+  ObjectHandle h = NewHandle(Kit::HANDLE_KIND_IMAGE);
+  S().liveBlankImages.insert(h);
+  return h;
+}
+int ReleaseHandle(ObjectHandle h) { return S().liveBlankImages.erase(h) ? 0 : -1; }
 int ReleaseAllImages() {
   ++S().releaseAllImages;
+  S().liveBlankImages.clear();
   return 0;
 }
 int DrawTextLine(int, int, uint32_t, const char* text) {
@@ -103,6 +109,7 @@ void Install() {
   ops = ShellKit::DefaultOps();
   ops.LoadImageFile = LoadImage;
   ops.CreateBlankImage = Blank;
+  ops.ReleaseHandle = ReleaseHandle;
   ops.ReleaseAllImages = ReleaseAllImages;
   ops.DrawTextLine = DrawTextLine;
   ops.LoadSoundFile = LoadSound;

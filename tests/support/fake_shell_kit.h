@@ -3,6 +3,7 @@
 // the tests look at is counted or logged.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct State {
   std::vector<std::string> texts;          // DrawTextLine texts in order
   std::vector<int> volumeLog;              // every SetSoundVolume value in order
   std::vector<std::string> soundLog;       // "start <path>", "stop <path>"
+  std::set<Kit::ObjectHandle> liveBlankImages;  // made by CreateBlankImage, not yet released
   int releaseAllImages = 0;
   int releaseAllSounds = 0;
   int releaseAllModels = 0;
