@@ -9,6 +9,7 @@
 #include "platform/handle_table.h"
 #include "platform/model_backend.h"
 #include "platform/services.h"
+#include "platform/system.h"
 
 namespace Kit {
 
