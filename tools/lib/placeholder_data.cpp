@@ -314,6 +314,17 @@ std::vector<uint8_t> MakeAssetBytes(const Asset& asset, std::string& whyNot) {
   return {};
 }
 
+std::string GeneratorStamp() {
+  // Raise the number whenever the files made here change.
+  std::string stamp = "v1";
+#ifdef PLACEHOLDER_HAVE_ARCHIVE_WRITER
+  stamp += "-packed";
+#endif
+  std::string whyNot;
+  if (!MakeModelBytes(ModelShape::Plane, "probe", whyNot).empty()) stamp += "-models";
+  return stamp;
+}
+
 DataReport WritePlaceholderData(const std::string& outDir, const DataOptions& options) {
   DataReport report;
   const fs::path root(outDir);

@@ -27,6 +27,10 @@ struct DataReport {
 // The bytes of one placeholder asset; empty when this build cannot make that kind.
 std::vector<uint8_t> MakeAssetBytes(const Asset& asset, std::string& whyNot);
 
+// Names what this build's generator makes (its version, and whether it packs archives and
+// writes models), so a cached set made by another build is not taken for this one's.
+std::string GeneratorStamp();
+
 // Writes the whole set under outDir (created if needed).
 DataReport WritePlaceholderData(const std::string& outDir, const DataOptions& options = {});
 
