@@ -1,12 +1,19 @@
 // Writes the placeholder data set the game runs on when its real data is absent:
-//   make_placeholder_data OUTPUT_FOLDER [--plain]
+//   make_placeholder_data OUTPUT_FOLDER [--plain] [--verbose]
+//   make_placeholder_data --stamp
 // --plain writes the "Vyk/..." files as a folder tree instead of packing them into "Vyk.dat".
+// --stamp prints a line naming the set this build makes (its asset list and generator), so
+// a script can tell a set made by an older build from a current one.
 #include <cstdio>
 #include <cstring>
 
 #include "tools/lib/placeholder_data.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--stamp") == 0) {
+    std::printf("%s\n", Placeholder::DataSetStamp().c_str());
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [--plain] [--verbose]\n", argv[0]);
     return 2;

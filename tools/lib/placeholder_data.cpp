@@ -325,6 +325,21 @@ std::string GeneratorStamp() {
   return stamp;
 }
 
+std::string DataSetStamp() {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const std::string& s) {
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  };
+  for (const Asset& a : GameAssets()) {
+    mix(a.path);
+    mix(std::to_string(static_cast<int>(a.kind)) + "," + std::to_string(a.width) + "," + std::to_string(a.height) +
+        "," + std::to_string(a.loopStartMs) + "," + std::to_string(static_cast<int>(a.shape)));
+  }
+  char digest[32];
+  std::snprintf(digest, sizeof(digest), "%016llx", static_cast<unsigned long long>(h));
+  return GeneratorStamp() + "-" + digest;
+}
+
 DataReport WritePlaceholderData(const std::string& outDir, const DataOptions& options) {
   DataReport report;
   const fs::path root(outDir);
@@ -380,7 +395,8 @@ bool EnsurePlaceholderData(const std::string& cacheDir) {
     fs::remove_all(staging, ec);
     return false;
   }
-  WriteBytes(staging / ".complete", {});
+  const std::string stamp = DataSetStamp() + "\n";
+  WriteBytes(staging / ".complete", std::vector<uint8_t>(stamp.begin(), stamp.end()));
   fs::create_directories(target.parent_path(), ec);
   fs::rename(staging, target, ec);
   if (ec) fs::remove_all(staging, ec);  // another process got there first

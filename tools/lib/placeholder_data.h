@@ -31,6 +31,9 @@ std::vector<uint8_t> MakeAssetBytes(const Asset& asset, std::string& whyNot);
 // writes models), so a cached set made by another build is not taken for this one's.
 std::string GeneratorStamp();
 
+// GeneratorStamp with a digest of the asset list: equal stamps, equal data sets.
+std::string DataSetStamp();
+
 // Writes the whole set under outDir (created if needed).
 DataReport WritePlaceholderData(const std::string& outDir, const DataOptions& options = {});
 
