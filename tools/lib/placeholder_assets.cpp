@@ -1,5 +1,7 @@
 #include "tools/lib/placeholder_assets.h"
 
+#include "tools/lib/placeholder_models.h"
+
 #include <cstdio>
 #include <set>
 
@@ -38,6 +40,8 @@ class Builder {
     a.kind = AssetKind::Model;
     a.shape = shape;
     Add(a);
+    // The picture its textures read, loaded with the model.
+    if (shape != ModelShape::Plane) Picture(ModelTexturePath(path, shape), 64, 64);
   }
   void Text(const std::string& path, AssetKind kind) {
     Asset a;

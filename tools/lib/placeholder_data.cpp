@@ -304,7 +304,7 @@ std::vector<uint8_t> MakeAssetBytes(const Asset& asset, std::string& whyNot) {
     case AssetKind::Music:
       return MakeMusicBytes(asset);
     case AssetKind::Model:
-      return MakeModelBytes(asset.shape, BaseName(asset.path), whyNot);
+      return MakeModelBytes(asset.shape, asset.path, whyNot);
     case AssetKind::Metasequoia:
       return Bytes(MetasequoiaText(asset));
     case AssetKind::DirectX:
@@ -321,7 +321,7 @@ std::string GeneratorStamp() {
   stamp += "-packed";
 #endif
   std::string whyNot;
-  if (!MakeModelBytes(ModelShape::Plane, "probe", whyNot).empty()) stamp += "-models";
+  if (!MakeModelBytes(ModelShape::Plane, "Vyk/probe.mv1", whyNot).empty()) stamp += "-models";
   return stamp;
 }
 

@@ -8,8 +8,12 @@
 
 namespace Placeholder {
 
-// The file bytes of a model of the given shape named `name`; empty (with the reason in
-// whyNot) when this build has no model writer.
-std::vector<uint8_t> MakeModelBytes(ModelShape shape, const std::string& name, std::string& whyNot);
+// The file bytes of the model at `path` (as the game names it) with the given shape; empty
+// (with the reason in whyNot) when this build has no model writer.
+std::vector<uint8_t> MakeModelBytes(ModelShape shape, const std::string& path, std::string& whyNot);
+
+// The picture a placeholder model's textures use, in the model's own folder: the floor
+// texture for planes, "<model name>_tex.png" for the others.
+std::string ModelTexturePath(const std::string& modelPath, ModelShape shape);
 
 }  // namespace Placeholder
