@@ -20,3 +20,18 @@ void ComputeModelBaseBoundsFrom(Model& model);
 int ComputeModelBaseBounds(ObjectHandle model, Vector3* boxMax, Vector3* boxMin, bool background);
 
 }  // namespace Kit
+
+namespace Kit {
+
+// Load options that rebuild geometry (both off in this program).
+// Merges equal positions, mesh vertices and list vertices of every frame with meshes.
+int OptimizeModelBasePositions(ModelBase& base);
+int OptimizeModelPositions(ObjectHandle base);
+int OptimizeFramePositions(BaseFrame& frame);
+// Recalculates every frame's normals, smoothing across faces that meet at no more than
+// the angle and splitting vertices where a position needs several normals.
+int RecalcModelBaseNormals(ModelBase& base, float smoothingAngle);
+int RecalcModelNormals(ObjectHandle base, float smoothingAngle, bool background);
+int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle);
+
+}  // namespace Kit

@@ -35,7 +35,7 @@ ModelSystem& System() {
 ModelLoadOptions globalOptions;
 
 void DestroyModelRecord(ObjectHandle handle, Model& model);
-int DestroyBaseRequest(ObjectHandle handle);
+int DestroyBaseRequest(ObjectHandle handle, bool fromModel);
 
 }  // namespace
 
@@ -164,18 +164,21 @@ int DestroyHandleRecord(ObjectHandle handle) {
     DestroyModelRecord(handle, *m);
     return 0;
   }
-  if (HandleKindOf(handle) == HANDLE_KIND_MODEL_BASE) return DestroyBaseRequest(handle);
+  if (HandleKindOf(handle) == HANDLE_KIND_MODEL_BASE) return DestroyBaseRequest(handle, false);
   return -1;
 }
 
 namespace {
 
-// Frees a base once no model uses it; 1 while it stays in use.
-int DestroyBaseRequest(ObjectHandle handle) {
+// Frees a base once no model uses it; 1 while it stays in use. Each model's destruction
+// gives back the share it took. A request from elsewhere (releasing all bases) frees only
+// a base that no model uses: it must not take away a share that a live model still holds.
+int DestroyBaseRequest(ObjectHandle handle, bool fromModel) {
   ModelSystem& s = System();
   std::lock_guard<KitLock> lock(s.lock);
   ModelBase* b = s.bases.Get(handle);
   if (!b) return -1;
+  if (!fromModel && b->instanceCount > 0) return 1;
   b->useCount -= 1;
   if (b->useCount > 0) return 1;
   ReleaseModelBaseDeviceBuffers(b);
@@ -214,7 +217,7 @@ void DestroyModelRecord(ObjectHandle handle, Model& model) {
     base->instanceCount -= 1;
     ObjectHandle baseHandle = model.baseHandle;
     model.base = nullptr;
-    DestroyBaseRequest(baseHandle);
+    DestroyBaseRequest(baseHandle, true);
   }
   s.models.Release(handle);
 }
@@ -440,7 +443,7 @@ int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool ba
     f.appearanceBits.range = &bf.appearanceRange;
     f.appearanceBits.liveWord = m.appearanceDirtyBits + bf.appearanceRange.word;
     SetIdentityTransform(f.worldMatrix);
-    SetIdentityMatrix(f.uvMatrix);
+    f.uvMatrix = SetIdentityMatrix();
     f.uvMatrixSet = 0;
     if (bf.usesSkinBones) {
       f.usesSkinBoneRefs = m.usesSkinBoneRefs + (bf.usesSkinBones - b.usesSkinBoneList);
@@ -503,62 +506,6 @@ ObjectHandle DuplicateModel(ObjectHandle model) {
     return -1;
   }
   return h;
-}
-
-void UpdateFrameMatrices(Model& m) {
-  if (m.matricesValid) return;
-  ModelBase& b = *m.base;
-  if (m.matrixDirtyBits[0] & 1u) {
-    Transform3x4 t, r, s, rs;
-    m.modelHasScale = 0;
-    SetIdentityTransform(t);
-    t.m[0][3] = static_cast<float>(m.position.x);
-    t.m[1][3] = static_cast<float>(m.position.y);
-    t.m[2][3] = static_cast<float>(m.position.z);
-    SetIdentityTransform(s);
-    if (m.scale.x != 1.0f || m.scale.y != 1.0f || m.scale.z != 1.0f) {
-      s.m[0][0] = m.scale.x;
-      s.m[1][1] = m.scale.y;
-      s.m[2][2] = m.scale.z;
-      m.modelHasScale = 1;
-    }
-    MakeRotationTransformXYZ(r, m.rotation.x, m.rotation.y, m.rotation.z);
-    MultiplyTransform(rs, s, r);
-    MultiplyTransform(m.modelMatrix, rs, t);
-  }
-  for (int i = 0; i < b.frameCount; ++i) {
-    ModelFrame& f = m.frames[i];
-    if (!(*f.matrixBits.liveWord & f.matrixBits.range->checkMask)) continue;
-    const BaseFrame& bf = *f.base;
-    const Transform3x4* parent = &m.modelMatrix;
-    uint8_t parentScale = m.modelHasScale;
-    if (!bf.ignoreParent && f.parent) {
-      parent = &f.parent->worldMatrix;
-      parentScale = f.parent->worldHasScale;
-    }
-    switch (bf.defaultLocalKind) {
-      case 0:
-        f.worldMatrix = *parent;
-        f.worldHasScale = parentScale;
-        break;
-      case 1:
-        MultiplyTranslationTransform(f.worldMatrix, bf.defaultLocal, *parent);
-        f.worldHasScale = bf.defaultHasScale || parentScale;
-        break;
-      default:
-        MultiplyTransform(f.worldMatrix, bf.defaultLocal, *parent);
-        f.worldHasScale = bf.defaultHasScale || parentScale;
-        break;
-    }
-    for (int k = 0; k < bf.skinBoneCount; ++k) {
-      const BaseSkinBone& bone = bf.firstSkinBone[k];
-      Transform3x4& out = m.boneMatrices[&bone - b.skinBones];
-      if (bone.offsetIsTranslation) MultiplyTranslationTransform(out, bone.boneOffset, f.worldMatrix);
-      else MultiplyTransform(out, bone.boneOffset, f.worldMatrix);
-    }
-  }
-  std::memset(m.matrixDirtyBits, 0, m.matrixDirtyBytes);
-  m.matricesValid = 1;
 }
 
 void FillInstanceVertexBuffers(TriangleListInstance& list) {

@@ -5,6 +5,7 @@
 
 #include "platform/kit_math.h"
 
+namespace Kit {
 namespace {
 
 struct SineTableData {
@@ -83,7 +84,7 @@ void TableSinCos(float angle, float* sinOut, float* cosOut) {
     *sinOut = t[k];
     *cosOut = t[(k + 0x4000u) & 0xFFFFu];
   } else {
-    Kit::CalcSinCos(angle, sinOut, cosOut);
+    CalcSinCos(angle, sinOut, cosOut);
   }
 }
 
@@ -189,7 +190,7 @@ void MakeQuaternionTransform(Transform3x4& out, const Quaternion& q) {
   // L * R of the two quaternion multiplication matrices, as a row-vector matrix.
   Matrix4x4 l{{{w, -z, y, -x}, {z, w, -x, -y}, {-y, x, w, -z}, {x, y, z, w}}};
   Matrix4x4 r{{{w, -z, y, x}, {z, w, -x, y}, {-y, x, w, z}, {-x, -y, -z, w}}};
-  Matrix4x4 lr = Kit::MultiplyMatrices(l, r);
+  Matrix4x4 lr = MultiplyMatrices(l, r);
   ConvertMatrixFToTransformF(out, lr);
   out.m[0][3] = out.m[1][3] = out.m[2][3] = 0.0f;
 }
@@ -200,16 +201,16 @@ void SlerpQuaternion(const Quaternion& q1, const Quaternion& q2, float t, Quater
     out = q1;
     return;
   }
-  float theta = Kit::CalcArcCosine(d);
+  float theta = CalcArcCosine(d);
   float sign = 1.0f;
   if (d < 0.0f && theta > 1.5707964f) {
-    theta = Kit::CalcArcCosine(-d);
+    theta = CalcArcCosine(-d);
     sign = -1.0f;
   }
   float s, c, sa, sb;
-  Kit::CalcSinCos(theta, &s, &c);
-  Kit::CalcSinCos((1.0f - t) * theta, &sa, &c);
-  Kit::CalcSinCos(t * theta, &sb, &c);
+  CalcSinCos(theta, &s, &c);
+  CalcSinCos((1.0f - t) * theta, &sa, &c);
+  CalcSinCos(t * theta, &sb, &c);
   float a = sa / s;
   float b = sb / s;
   Quaternion r;
@@ -227,17 +228,19 @@ void BuildOrderedRotationMatrix(Matrix4x4& m, const Vector3& angles, int order, 
   for (int k = 0; k < 3; ++k) {
     int axis = inverse ? ORDER_AXES[order][2 - k] : ORDER_AXES[order][k];
     float a = inverse ? -value[axis] : value[axis];
-    Matrix4x4 r = axis == 0 ? Kit::MakeRotationXMatrix(a) : axis == 1 ? Kit::MakeRotationYMatrix(a) : Kit::MakeRotationZMatrix(a);
-    m = Kit::MultiplyMatrices(m, r);
+    Matrix4x4 r = axis == 0 ? MakeRotationXMatrix(a) : axis == 1 ? MakeRotationYMatrix(a) : MakeRotationZMatrix(a);
+    m = MultiplyMatrices(m, r);
   }
 }
 
 void BuildDefaultLocalMatrix(const Vector3* pre, const Vector3& rotation, const Vector3* post, const Vector3& scale,
                              const Vector3& translation, const Vector3* extra, Matrix4x4& out, int order) {
-  out = Kit::MakeScalingMatrix(scale);
+  out = MakeScalingMatrix(scale);
   if (pre) BuildOrderedRotationMatrix(out, *pre, order, false);
   BuildOrderedRotationMatrix(out, rotation, order, false);
   if (post) BuildOrderedRotationMatrix(out, *post, order, true);
-  if (extra) out = Kit::MultiplyMatrices(out, Kit::MakeRotationXyzMatrix(extra->x, extra->y, extra->z));
-  out = Kit::MultiplyMatrices(out, Kit::MakeTranslationMatrix(translation));
+  if (extra) out = MultiplyMatrices(out, MakeRotationXyzMatrix(extra->x, extra->y, extra->z));
+  out = MultiplyMatrices(out, MakeTranslationMatrix(translation));
 }
+
+}  // namespace Kit

@@ -8,9 +8,7 @@
 
 #include "platform/kit_types.h"
 
-using Kit::Matrix4x4;
-using Kit::Transform3x4;
-using Kit::Vector3;
+namespace Kit {
 
 // x, y, z, then the scalar part w. Never normalised by the model layer.
 struct Quaternion {
@@ -78,3 +76,5 @@ void BuildOrderedRotationMatrix(Matrix4x4& m, const Vector3& angles, int order, 
 // extra XYZ turn, translation (row-vector order). pre, post and extra may be null.
 void BuildDefaultLocalMatrix(const Vector3* pre, const Vector3& rotation, const Vector3* post, const Vector3& scale,
                              const Vector3& translation, const Vector3* extra, Matrix4x4& out, int order);
+
+}  // namespace Kit

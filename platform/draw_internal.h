@@ -63,6 +63,11 @@ int CurrentTargetHeight();
 bool CurrentTargetHasAlpha();
 // Binds the current target again (after code that bound another framebuffer).
 void RebindCurrentTarget();
+// Called after every change of draw target (the scene side resets its camera there).
+using RenderTargetListener = void (*)(ObjectHandle target);
+void SetRenderTargetListener(RenderTargetListener listener);
+// True on the thread that started the drawing back end (GL calls belong there).
+bool OnGraphicsThread();
 // Called by image release: a released target that is selected falls back to the screen.
 void ForgetTargetIfSelected(const Texture* texture);
 
@@ -99,6 +104,8 @@ void TintedColor(uint32_t color, uint8_t out[4]);
 // FlushGraphicsBatch.
 void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count);
 void FlushSpriteBatch();
+// GL draw calls the batch has issued since start (tests and benchmarks).
+int SpriteBatchDrawCount();
 // The texture of glyphs uses the coverage shade; text.cpp calls this before drawing.
 unsigned WhiteTexture();
 
@@ -106,6 +113,8 @@ unsigned WhiteTexture();
 bool InitSpriteRenderer();
 void ShutdownSpriteRenderer();
 bool InitTextRenderer();
+// Line height of the default font at its current size, in pixels (0 without a font).
+int DefaultFontLineHeight();
 void ShutdownTextRenderer();
 void ReleaseAllImageRecords();
 bool GraphicsAlive();

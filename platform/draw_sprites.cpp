@@ -30,10 +30,12 @@ struct Renderer {
   unsigned batchTexture = 0;
   int batchBlend = -1;
   int batchFilter = -1;
-  bool alive = false;
 };
 
 Renderer renderer;
+// Kept apart from the renderer so that it stays readable while statics are torn down.
+bool rendererAlive = false;
+int drawCount = 0;
 
 int blendMode = BLEND_NONE;
 int blendStrength = 255;
@@ -64,14 +66,14 @@ flat in int vShade;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
-  vec4 t;
-  if (vShade == 2) {
-    t = vec4(1.0);
-  } else {
-    t = texture(uTexture, vUv);
-    if (vShade == 1) t.a = 1.0;
-    if (vShade == 3) t = vec4(1.0, 1.0, 1.0, t.r);
-  }
+  // Branch-free: software renderers shade whole blocks of pixels at once.
+  vec4 t = texture(uTexture, vUv);
+  float opaque = float(vShade == 1);
+  float plain = float(vShade == 2);
+  float coverage = float(vShade == 3);
+  t.a = mix(t.a, 1.0, opaque);
+  t = mix(t, vec4(1.0, 1.0, 1.0, t.r), coverage);
+  t = mix(t, vec4(1.0), plain);
   fragColor = t * vColor;
 }
 )";
@@ -115,7 +117,7 @@ uint8_t Channel(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 25
 
 }  // namespace
 
-bool GraphicsAlive() { return renderer.alive; }
+bool GraphicsAlive() { return rendererAlive; }
 
 bool InitSpriteRenderer() {
   GLuint vs = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
@@ -183,7 +185,7 @@ bool InitSpriteRenderer() {
   glUseProgram(0);
 
   renderer.vertices.reserve(MAX_BATCH_VERTICES);
-  renderer.alive = true;
+  rendererAlive = true;
   blendMode = BLEND_NONE;
   blendStrength = 255;
   tintR = tintG = tintB = 255;
@@ -191,7 +193,7 @@ bool InitSpriteRenderer() {
 }
 
 void ShutdownSpriteRenderer() {
-  if (!renderer.alive) return;
+  if (!rendererAlive) return;
   FlushSpriteBatch();
   glDeleteProgram(renderer.program);
   glDeleteVertexArrays(1, &renderer.vao);
@@ -199,12 +201,15 @@ void ShutdownSpriteRenderer() {
   glDeleteSamplers(3, renderer.samplers);
   glDeleteTextures(1, &renderer.white);
   renderer = Renderer{};
+  rendererAlive = false;
 }
 
 unsigned WhiteTexture() { return renderer.white; }
 
+int SpriteBatchDrawCount() { return drawCount; }
+
 void FlushSpriteBatch() {
-  if (!renderer.alive || renderer.vertices.empty()) return;
+  if (!rendererAlive || renderer.vertices.empty()) return;
   GLint previousProgram = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
   RebindCurrentTarget();
@@ -228,6 +233,7 @@ void FlushSpriteBatch() {
   glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * MAX_BATCH_VERTICES, nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(SpriteVertex) * renderer.vertices.size(), renderer.vertices.data());
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(renderer.vertices.size()));
+  ++drawCount;
   glBindVertexArray(0);
   glBindSampler(0, 0);
   glUseProgram(static_cast<GLuint>(previousProgram));
@@ -235,7 +241,7 @@ void FlushSpriteBatch() {
 }
 
 void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count) {
-  if (!renderer.alive || count <= 0) return;
+  if (!rendererAlive || count <= 0) return;
   if (!texture) texture = renderer.white;
   if (!renderer.vertices.empty() &&
       (texture != renderer.batchTexture || blendMode != renderer.batchBlend || textureFilter != renderer.batchFilter ||

@@ -17,7 +17,10 @@ float clearR = 0, clearG = 0, clearB = 0;
 ObjectHandle targetHandle = -2;
 const Texture* targetTexture = nullptr;
 bool targetHasAlpha = false;
+RenderTargetListener targetListener = nullptr;
 }  // namespace
+
+void SetRenderTargetListener(RenderTargetListener listener) { targetListener = listener; }
 
 uint32_t MakePackedColor(int r, int g, int b) {
   auto c = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
@@ -74,6 +77,7 @@ int SelectRenderTarget(ObjectHandle target) {
     targetTexture = nullptr;
     targetHandle = -2;
     BindScreenTarget();
+    if (targetListener) targetListener(-2);
     return 0;
   }
   Image* image = DrawableImage(target);
@@ -82,6 +86,7 @@ int SelectRenderTarget(ObjectHandle target) {
   targetHandle = target;
   targetHasAlpha = image->hasAlpha;
   RebindCurrentTarget();
+  if (targetListener) targetListener(target);
   return 0;
 }
 

@@ -4,9 +4,18 @@
 #include "platform/kit_modules.h"
 #include "platform/services.h"
 
+#include <thread>
+
 namespace Kit {
 
+namespace {
+std::thread::id graphicsThread;
+}  // namespace
+
+bool OnGraphicsThread() { return std::this_thread::get_id() == graphicsThread; }
+
 bool InitGraphicsModule() {
+  graphicsThread = std::this_thread::get_id();
   if (!InitSpriteRenderer()) {
     LogLine("graphics: the sprite renderer could not start");
     return false;

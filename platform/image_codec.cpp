@@ -389,6 +389,10 @@ bool DecodeTga(const uint8_t* data, size_t size, RgbaImage& out, std::string* er
     SetError(error, "TGA bad grey depth");
     return false;
   }
+  if ((type == 2 || type == 10) && bpp == 8) {
+    SetError(error, "TGA bad true-colour depth");
+    return false;
+  }
   int pixelBytes = (bpp + 7) / 8;
   bool rle = type >= 9;
   size_t count = static_cast<size_t>(width) * height;

@@ -51,6 +51,10 @@ bool ValidSize(int width, int height) {
 
 Texture::~Texture() {
   if (!GraphicsAlive()) return;  // the context is gone and took its objects with it
+  if (!OnGraphicsThread()) {
+    LogLine("image texture released off the drawing thread; its GL objects are kept");
+    return;
+  }
   ForgetTargetIfSelected(this);
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (depth) glDeleteRenderbuffers(1, &depth);
@@ -180,6 +184,16 @@ struct PendingDecode {
 ObjectHandle LoadImageFile(const char* path, int flags) {
   (void)flags;
   if (!path) return -1;
+  if (!OnGraphicsThread()) {
+    // Called from a loader thread (a model's textures): decode here, upload later.
+    RgbaImage picture;
+    std::string error;
+    if (!DecodeImageFile(path, picture, &error)) {
+      LogLine("LoadImageFile: %s: %s", path, error.c_str());
+      return -1;
+    }
+    return CreateImageFromRgbaDeferred(std::move(picture));
+  }
   if (!IsBackgroundLoading()) {
     RgbaImage picture;
     std::string error;
@@ -228,6 +242,7 @@ ObjectHandle LoadImageFile(const char* path, int flags) {
 
 ObjectHandle CreateImageFromRgba(const RgbaImage& colour, const RgbaImage* alpha) {
   if (colour.Empty() || !ValidSize(colour.width, colour.height)) return -1;
+  if (!OnGraphicsThread()) return CreateImageFromRgbaDeferred(colour, alpha);
   const RgbaImage* source = &colour;
   RgbaImage combined;
   if (alpha && !alpha->Empty()) {
@@ -519,6 +534,16 @@ int ReleaseHandle(ObjectHandle handle) {
   if (handle < 0) return -1;
   int kind = HandleKindOf(handle);
   if (kind == HANDLE_KIND_IMAGE) {
+    if (!OnGraphicsThread()) {
+      // A loader thread gives up an image (a model load that failed): the record goes
+      // now, the texture with its last reference on the drawing thread.
+      Image* image = FindImage(handle);
+      if (!image) return -1;
+      std::shared_ptr<Texture> keep = image->texture;
+      if (!Images().Release(handle)) return -1;
+      if (keep) SubmitLoadJob(nullptr, [keep]() mutable { keep.reset(); });
+      return 0;
+    }
     FlushGraphicsBatch();
     return Images().Release(handle) ? 0 : -1;
   }

@@ -1,8 +1,15 @@
 #include "platform/model_backend.h"
 
+#include <epoxy/gl.h>
+
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
 
 #include "model/model_types.h"
+#include "platform/scene_internal.h"
+#include "platform/services.h"
 
 namespace Kit {
 
@@ -25,22 +32,269 @@ void Record(const char* name, ObjectHandle handle) {
 
 std::atomic<bool> shadersAvailable{true};
 std::atomic<int> maxTextureSize{8192};
+long long meshDrawCount = 0;
+
+// One renderer vertex on the device.
+struct GpuVertex {
+  float pos[3];
+  float normal[3];
+  float uv[2];
+  uint8_t diffuse[4];
+  uint8_t specular[4];
+  float weights0[4];
+  float weights1[4];
+  float bones0[4];
+  float bones1[4];
+};
+
+// The device side of one triangle list.
+struct ListDevice {
+  GLuint vao = 0, vbo = 0, ibo = 0, outlineIbo = 0;
+  int indexCount = 0;
+  int outlineCount = 0;
+  int vertexCount = 0;
+  int vertexType = 0;
+  // Free-bone-count lists keep their bind-pose data for CPU skinning.
+  std::vector<GpuVertex> source;
+  std::vector<float> pairs;  // maxBones (bone, weight) per vertex
+  int maxBones = 0;
+  std::vector<GpuVertex> skinned;
+};
+
+std::unordered_set<ListDevice*> liveDevices;
+
+void DeleteGlObjects(ListDevice& d) {
+  if (d.vbo) glDeleteBuffers(1, &d.vbo);
+  if (d.ibo) glDeleteBuffers(1, &d.ibo);
+  if (d.outlineIbo) glDeleteBuffers(1, &d.outlineIbo);
+  if (d.vao) glDeleteVertexArrays(1, &d.vao);
+  d.vao = d.vbo = d.ibo = d.outlineIbo = 0;
+}
+
+template <typename T>
+T Read(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
+void SetupAttributes() {
+  const GLsizei stride = sizeof(GpuVertex);
+  auto attr = [&](unsigned index, int count, GLenum type, bool normalized, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, count, type, normalized ? GL_TRUE : GL_FALSE, stride, reinterpret_cast<void*>(offset));
+  };
+  attr(Scene::ATTR_POSITION, 3, GL_FLOAT, false, offsetof(GpuVertex, pos));
+  attr(Scene::ATTR_NORMAL, 3, GL_FLOAT, false, offsetof(GpuVertex, normal));
+  attr(Scene::ATTR_UV, 2, GL_FLOAT, false, offsetof(GpuVertex, uv));
+  attr(Scene::ATTR_DIFFUSE, 4, GL_UNSIGNED_BYTE, true, offsetof(GpuVertex, diffuse));
+  attr(Scene::ATTR_SPECULAR, 4, GL_UNSIGNED_BYTE, true, offsetof(GpuVertex, specular));
+  attr(Scene::ATTR_WEIGHTS0, 4, GL_FLOAT, false, offsetof(GpuVertex, weights0));
+  attr(Scene::ATTR_WEIGHTS1, 4, GL_FLOAT, false, offsetof(GpuVertex, weights1));
+  attr(Scene::ATTR_BONES0, 4, GL_FLOAT, false, offsetof(GpuVertex, bones0));
+  attr(Scene::ATTR_BONES1, 4, GL_FLOAT, false, offsetof(GpuVertex, bones1));
+}
+
+// Builds the device vertices of a triangle list from its renderer vertices and its mesh's
+// vertices (texture coordinates and colours).
+ListDevice* CreateListDevice(const BaseTriangleList& list) {
+  auto d = std::make_unique<ListDevice>();
+  d->vertexType = list.vertexType;
+  d->vertexCount = list.vertexCount;
+  const BaseMesh* mesh = list.mesh;
+  std::vector<GpuVertex> verts(list.vertexCount);
+  if (list.vertexType == 3) {
+    d->maxBones = list.maxBonesPerVertex > 0 ? list.maxBonesPerVertex : 0;
+    d->pairs.assign(static_cast<size_t>(list.vertexCount) * d->maxBones * 2, 0.0f);
+  }
+  for (int i = 0; i < list.vertexCount; ++i) {
+    GpuVertex& g = verts[i];
+    std::memset(&g, 0, sizeof(g));
+    const uint8_t* rv = list.renderVertices ? list.renderVertices + static_cast<size_t>(i) * list.vertexUnit : nullptr;
+    if (rv) {
+      switch (list.vertexType) {
+        case 0:
+          std::memcpy(g.pos, rv, 12);
+          std::memcpy(g.normal, rv + 16, 12);
+          break;
+        case 1:
+          std::memcpy(g.weights0, rv, 16);
+          std::memcpy(g.pos, rv + 16, 12);
+          std::memcpy(g.normal, rv + 32, 12);
+          for (int k = 0; k < 4; ++k) g.bones0[k] = rv[44 + k];
+          break;
+        case 2:
+          std::memcpy(g.weights0, rv, 16);
+          std::memcpy(g.weights1, rv + 16, 16);
+          std::memcpy(g.normal, rv + 32, 12);
+          for (int k = 0; k < 4; ++k) g.bones0[k] = rv[44 + k];
+          std::memcpy(g.pos, rv + 48, 12);
+          for (int k = 0; k < 4; ++k) g.bones1[k] = rv[60 + k];
+          break;
+        default:
+          std::memcpy(g.pos, rv, 12);
+          std::memcpy(g.normal, rv + 16, 12);
+          for (int k = 0; k < d->maxBones; ++k) {
+            d->pairs[(static_cast<size_t>(i) * d->maxBones + k) * 2] = static_cast<float>(Read<int32_t>(rv + 32 + 8 * k));
+            d->pairs[(static_cast<size_t>(i) * d->maxBones + k) * 2 + 1] = Read<float>(rv + 36 + 8 * k);
+          }
+          break;
+      }
+    }
+    g.diffuse[0] = g.diffuse[1] = g.diffuse[2] = g.diffuse[3] = 255;
+    g.specular[0] = g.specular[1] = g.specular[2] = g.specular[3] = 255;
+    if (mesh && list.vertexIndexMap && mesh->vertices) {
+      uint32_t mv = list.vertexIndexMap[i];
+      if (mv < static_cast<uint32_t>(mesh->vertexCount)) {
+        const MeshVertex* v = mesh->Vertex(static_cast<int>(mv));
+        if (mesh->uvSetCount > 0) {
+          g.uv[0] = v->Uv()[0];
+          g.uv[1] = v->Uv()[1];
+        }
+        // Stored blue, green, red, alpha.
+        g.diffuse[0] = v->diffuse[2], g.diffuse[1] = v->diffuse[1], g.diffuse[2] = v->diffuse[0], g.diffuse[3] = v->diffuse[3];
+        g.specular[0] = v->specular[2], g.specular[1] = v->specular[1], g.specular[2] = v->specular[0];
+        g.specular[3] = v->specular[3];
+      }
+    }
+  }
+  // Indices that name a vertex beyond the list are dropped with their triangle.
+  std::vector<uint16_t> indices, outline;
+  auto copyTriangles = [&](const uint16_t* src, int count, std::vector<uint16_t>& out) {
+    if (!src) return;
+    for (int t = 0; t + 2 < count; t += 3) {
+      if (src[t] >= list.vertexCount || src[t + 1] >= list.vertexCount || src[t + 2] >= list.vertexCount) continue;
+      out.insert(out.end(), {src[t], src[t + 1], src[t + 2]});
+    }
+  };
+  copyTriangles(list.indices, list.indexCount, indices);
+  copyTriangles(list.outlineIndices, list.outlineIndexCount, outline);
+  d->indexCount = static_cast<int>(indices.size());
+  d->outlineCount = static_cast<int>(outline.size());
+  glGenVertexArrays(1, &d->vao);
+  glGenBuffers(1, &d->vbo);
+  glGenBuffers(1, &d->ibo);
+  glBindVertexArray(d->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, d->vbo);
+  glBufferData(GL_ARRAY_BUFFER, verts.size() * sizeof(GpuVertex), verts.data(),
+               list.vertexType == 3 ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 2, indices.data(), GL_STATIC_DRAW);
+  SetupAttributes();
+  glBindVertexArray(0);
+  if (!outline.empty()) {
+    glGenBuffers(1, &d->outlineIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->outlineIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, outline.size() * 2, outline.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  if (list.vertexType == 3) {
+    d->source = std::move(verts);
+    d->skinned = d->source;
+  }
+  ListDevice* raw = d.release();
+  liveDevices.insert(raw);
+  return raw;
+}
+
+ListDevice* DeviceOf(BaseTriangleList& list) {
+  auto* d = static_cast<ListDevice*>(list.deviceData);
+  if (d && d->vao) return d;
+  if (d) {
+    // GL objects went with an earlier context; make them again.
+    liveDevices.erase(d);
+    delete d;
+    list.deviceData = nullptr;
+  }
+  list.deviceData = CreateListDevice(list);
+  return static_cast<ListDevice*>(list.deviceData);
+}
+
+// The model being drawn.
+struct DrawState {
+  Model* model = nullptr;
+  const Scene::ShaderLocations* loc = nullptr;
+  Scene::BlendTint tint;
+};
+DrawState current;
+
+const Transform3x4* BoneMatrix(const ModelFrame& frame, int usesPosition) {
+  if (usesPosition < 0 || usesPosition >= frame.base->usesSkinBoneCount || !frame.usesSkinBoneRefs) return nullptr;
+  return frame.usesSkinBoneRefs[usesPosition];
+}
+
+void UploadBones(const ModelFrame& frame, const BaseTriangleList& list) {
+  static float rows[Scene::MAX_SHADER_BONES * 12];
+  std::memset(rows, 0, sizeof(rows));
+  int count = list.usedBoneCount;
+  if (count > Scene::MAX_SHADER_BONES - 1) count = Scene::MAX_SHADER_BONES - 1;
+  for (int s = 0; s < count; ++s) {
+    const Transform3x4* m = BoneMatrix(frame, list.usedBones[s]);
+    if (m) std::memcpy(&rows[s * 12], m->m, 48);
+  }
+  // Slot usedBoneCount stands for a bone the list does not name: a zero matrix.
+  glUniform4fv(current.loc->bones, (count + 1) * 3, rows);
+}
+
+void SkinOnCpu(const ModelFrame& frame, ListDevice& d) {
+  for (int i = 0; i < d.vertexCount; ++i) {
+    const GpuVertex& src = d.source[i];
+    GpuVertex& dst = d.skinned[i];
+    float m[3][4] = {};
+    const float* pairs = &d.pairs[static_cast<size_t>(i) * d.maxBones * 2];
+    if (d.maxBones > 0 && pairs[1] == 1.0f) {
+      if (const Transform3x4* b = BoneMatrix(frame, static_cast<int>(pairs[0]))) std::memcpy(m, b->m, 48);
+    } else {
+      for (int k = 0; k < d.maxBones; ++k) {
+        int bone = static_cast<int>(pairs[k * 2]);
+        if (bone < 0) break;
+        float w = pairs[k * 2 + 1];
+        const Transform3x4* b = BoneMatrix(frame, bone);
+        if (!b || w == 0.0f) continue;
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 4; ++c) m[r][c] += w * b->m[r][c];
+      }
+    }
+    const float* p = src.pos;
+    const float* n = src.normal;
+    for (int r = 0; r < 3; ++r) {
+      dst.pos[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
+      dst.normal[r] = m[r][0] * n[0] + m[r][1] * n[1] + m[r][2] * n[2];
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, d.vbo);
+  glBufferData(GL_ARRAY_BUFFER, d.skinned.size() * sizeof(GpuVertex), d.skinned.data(), GL_STREAM_DRAW);
+}
+
+FloatColor Scaled(const FloatColor& c, const FloatColor& s, bool use) {
+  return use ? FloatColor{c.r * s.r, c.g * s.g, c.b * s.b, c.a * s.a} : c;
+}
+
+int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 }  // namespace
 
 int PrepareModelShaders() { return shadersAvailable ? 0 : -1; }
 
 int SetupModelBaseDeviceBuffers(ObjectHandle baseHandle, int allLists, int background) {
+  // Device buffers are made at each list's first draw, on the main thread.
   Record("SetupModelBaseDeviceBuffers", baseHandle);
   return 0;
 }
 
 void ReleaseModelBaseDeviceBuffers(ModelBase* base) {
   Record("ReleaseModelBaseDeviceBuffers", base ? base->handle : -1);
+  if (!base) return;
+  for (int i = 0; i < base->triangleListCount; ++i) ReleaseTriangleListDeviceData(&base->triangleLists[i]);
 }
 
 void ReleaseTriangleListDeviceData(BaseTriangleList* list) {
-  if (list) list->deviceData = nullptr;
+  if (!list || !list->deviceData) return;
+  auto* d = static_cast<ListDevice*>(list->deviceData);
+  liveDevices.erase(d);
+  DeleteGlObjects(*d);
+  delete d;
+  list->deviceData = nullptr;
 }
 
 int SetupModelDeviceBuffers(Model* model) {
@@ -60,8 +314,158 @@ void PrepareModelBatchData(ModelBase* base) { Record("PrepareModelBatchData", ba
 void SetupModelPhysics(Model* model) { Record("SetupModelPhysics", model ? model->handle : -1); }
 void ReleaseModelPhysics(Model* model) { Record("ReleaseModelPhysics", model ? model->handle : -1); }
 
-void FlushBatchedVertices() {}
+void FlushBatchedVertices() { Scene::FlushPending2D(); }
+// Batched model drawing is never switched on, so nothing waits here.
 void FlushModelDrawBatch() {}
+
+void ApplyShapesToModelVertices(Model* model) {
+  // No model of this game carries shapes; their vertices are drawn as loaded.
+  Record("ApplyShapesToModelVertices", model ? model->handle : -1);
+  if (model) model->shapesDirty = 0;
+}
+
+void PrepareModelDrawState(Model* model) {
+  Record("PrepareModelDrawState", model ? model->handle : -1);
+  current.model = model;
+  current.loc = Scene::BeginLitDraw(true);
+  current.tint = Scene::CurrentBlendTint();
+  glFrontFace(GL_CW);
+}
+
+int IsBoxOutsideViewFrustum(const Vector3 corners[8]) { return Scene::IsBoxOutsideView(corners) ? 1 : 0; }
+
+void DrawModelMeshOnDevice(ModelMesh* mesh, int listIndex) {
+  if (!mesh || !current.model || !current.loc) return;
+  Model& model = *current.model;
+  const Scene::ShaderLocations& l = *current.loc;
+  const BaseMesh& bm = *mesh->base;
+  const ModelFrame& frame = *mesh->frame;
+  const ModelMaterial& mat = *mesh->material;
+  const DrawAppearance& app = mesh->combinedAppearance;
+  bool scales = app.usesColorScale != 0;
+
+  int mode = mesh->blendModeOverride != -1 ? mesh->blendModeOverride : mat.blendMode;
+  int param = mesh->blendParamOverride != -1 ? mesh->blendParamOverride : mat.blendParam;
+  bool fogToBlack = false;
+  float alpha = Scene::ApplyBlendState(mode, Clamp255(param), fogToBlack);
+  Scene::ApplyFogMode(l, fogToBlack);
+  const Scene::BlendTint& t = current.tint;
+  glUniform4f(l.tint, Clamp255(t.r) / 255.0f, Clamp255(t.g) / 255.0f, Clamp255(t.b) / 255.0f, alpha * app.opacity);
+
+  FloatColor diffuse = bm.usesVertexColor ? FloatColor{1, 1, 1, 1} : mat.diffuseColor;
+  FloatColor specular = bm.usesVertexColor ? FloatColor{1, 1, 1, 1} : mat.specularColor;
+  diffuse = Scaled(diffuse, app.diffuseScale, scales);
+  specular = Scaled(specular, app.specularScale, scales);
+  FloatColor ambient = Scaled(mat.ambientColor, app.ambientScale, scales);
+  FloatColor emissive = Scaled(mat.emissiveColor, app.emissiveScale, scales);
+  glUniform4f(l.matDiffuse, diffuse.r, diffuse.g, diffuse.b, diffuse.a);
+  glUniform4f(l.matSpecular, specular.r, specular.g, specular.b, specular.a);
+  glUniform4f(l.matAmbient, ambient.r, ambient.g, ambient.b, ambient.a);
+  glUniform4f(l.matEmissive, emissive.r, emissive.g, emissive.b, emissive.a);
+  glUniform1f(l.power, mat.power);
+
+  // Texture of the first diffuse layer, replaced per model or on the base.
+  bool textured = false;
+  float scaleU = 1.0f, scaleV = 1.0f;
+  if (mat.diffuseTextureCount > 0) {
+    int index = mat.diffuseTextures[0].texture;
+    if (index >= 0 && index < model.base->textureCount) {
+      const ModelTexture& tex = model.textures[index];
+      ObjectHandle image = tex.replaced ? tex.replacementImage
+                           : tex.base->replaced ? tex.base->replacementImage
+                                                : tex.base->image;
+      Scene::ImageTexture it;
+      if (Scene::LookupImageTexture(image, it)) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, it.texture);
+        glBindSampler(0, Scene::SamplerFor(tex.filterMode, tex.addressU, tex.addressV));
+        textured = true;
+        scaleU = tex.scaleU;
+        scaleV = tex.scaleV;
+      }
+    }
+  }
+  glUniform1i(l.useTexture, textured ? 1 : 0);
+  glUniform1i(l.textureAlpha, 1);
+
+  // Texture coordinates (u, v, 1) taken as a row vector through the frame's UV matrix.
+  Matrix4x4 uv{};
+  uv.m[0][0] = uv.m[1][1] = uv.m[2][2] = uv.m[3][3] = 1.0f;
+  if (frame.uvMatrixSet) uv = frame.uvMatrix;
+  glUniform3f(l.uvRow0, scaleU * uv.m[0][0], scaleV * uv.m[1][0], uv.m[2][0]);
+  glUniform3f(l.uvRow1, scaleU * uv.m[0][1], scaleV * uv.m[1][1], uv.m[2][1]);
+
+  bool outlineOn = mat.outlineWidth > 1e-6f || mat.outlineMinPixelWidth > 1e-6f;
+  int first = listIndex >= 0 ? listIndex : 0;
+  int last = listIndex >= 0 ? listIndex + 1 : bm.triangleListCount;
+  for (int li = first; li < last && li < bm.triangleListCount; ++li) {
+    BaseTriangleList& list = bm.triangleLists[li];
+    ListDevice* d = DeviceOf(list);
+    if (!d || d->indexCount == 0) continue;
+    if (list.vertexType == 1 || list.vertexType == 2) {
+      glUniform1i(l.skinMode, list.vertexType);
+      UploadBones(frame, list);
+    } else {
+      glUniform1i(l.skinMode, 0);
+      const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+      if (list.vertexType == 3) {
+        SkinOnCpu(frame, *d);
+        glUniform4fv(l.world, 3, identity);
+      } else {
+        glUniform4fv(l.world, 3, &frame.worldMatrix.m[0][0]);
+      }
+    }
+    glBindVertexArray(d->vao);
+    if (bm.usesVertexColor) {
+      glEnableVertexAttribArray(Scene::ATTR_DIFFUSE);
+      glEnableVertexAttribArray(Scene::ATTR_SPECULAR);
+    } else {
+      glDisableVertexAttribArray(Scene::ATTR_DIFFUSE);
+      glDisableVertexAttribArray(Scene::ATTR_SPECULAR);
+      glVertexAttrib4f(Scene::ATTR_DIFFUSE, 1, 1, 1, 1);
+      glVertexAttrib4f(Scene::ATTR_SPECULAR, 1, 1, 1, 1);
+    }
+    glDisable(GL_CULL_FACE);
+    glDrawElements(GL_TRIANGLES, d->indexCount, GL_UNSIGNED_SHORT, nullptr);
+    ++meshDrawCount;
+    if (outlineOn && d->outlineIbo && d->outlineCount > 0) {
+      // The toon outline: the outline triangles pushed out along their normals, back
+      // faces only, in the outline colour.
+      float minPixels = mat.outlineMinPixelWidth < 1e-7f ? 1.125f : mat.outlineMinPixelWidth;
+      glUniform1i(l.outline, 1);
+      glUniform4f(l.outlineColor, mat.outlineColor.r, mat.outlineColor.g, mat.outlineColor.b, mat.outlineColor.a);
+      glUniform1f(l.outlineWorld, mat.outlineWidth);
+      glUniform1f(l.outlinePixels, minPixels);
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->outlineIbo);
+      glDrawElements(GL_TRIANGLES, d->outlineCount, GL_UNSIGNED_SHORT, nullptr);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->ibo);
+      glDisable(GL_CULL_FACE);
+      glUniform1i(l.outline, 0);
+      glUniform1f(l.outlineWorld, 0);
+      glUniform1f(l.outlinePixels, 0);
+    }
+  }
+  glBindVertexArray(0);
+  (void)model;
+}
+
+void FinishModelDrawState() {
+  Record("FinishModelDrawState", current.model ? current.model->handle : -1);
+  glBindVertexArray(0);
+  glBindSampler(0, 0);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  current = DrawState{};
+}
+
+void ShutdownModelRenderer() {
+  for (ListDevice* d : liveDevices) DeleteGlObjects(*d);
+  // The records stay with their triangle lists and are made again at the next draw.
+}
+
+long long ModelMeshDrawCount() { return meshDrawCount; }
 
 int GetMaxTextureSize() { return maxTextureSize; }
 

@@ -1,6 +1,11 @@
-// The model renderer back end: device buffers of model data and instances, batching,
-// and the physics layer's hooks. Until the renderer draws models, every call records
-// what it was given so that the model layer can be checked against it.
+// The model renderer back end on OpenGL: device buffers of model data, the per-model and
+// per-mesh draw calls, batching and the physics layer's hooks. Every call is also
+// recorded so that the model layer can be checked against what it handed over.
+//
+// Skinning: vertices with up to 4 or 8 bone weights are skinned on the device (the
+// triangle list's bone matrices go to the shader); vertices with a free bone count are
+// skinned on the CPU at each draw. Device buffers are made on the main thread at a
+// triangle list's first draw, so models loaded in the background get theirs there.
 #pragma once
 #include <mutex>
 #include <string>
@@ -12,6 +17,7 @@ namespace Kit {
 
 struct ModelBase;
 struct Model;
+struct ModelMesh;
 struct BaseTriangleList;
 
 // 0 when the model shaders are usable, -1 otherwise.
@@ -32,6 +38,18 @@ void ReleaseModelPhysics(Model* model);
 // Draws out pending 2D/3D primitives and a queued batched model instance.
 void FlushBatchedVertices();
 void FlushModelDrawBatch();
+// Drawing one model: shapes applied to its own vertices, the draw state of the model,
+// each listed mesh (list -1: all of the mesh's triangle lists), the end of the model.
+void ApplyShapesToModelVertices(Model* model);
+void PrepareModelDrawState(Model* model);
+int IsBoxOutsideViewFrustum(const Vector3 corners[8]);
+void DrawModelMeshOnDevice(ModelMesh* mesh, int list);
+void FinishModelDrawState();
+// Deletes every GL object of the model renderer (the scene module ends).
+void ShutdownModelRenderer();
+// Number of device draw calls made for model meshes since start (benchmarks, tests).
+long long ModelMeshDrawCount();
+
 // The renderer's largest texture edge in pixels.
 int GetMaxTextureSize();
 

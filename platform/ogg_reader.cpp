@@ -27,6 +27,7 @@ size_t MemRead(void* ptr, size_t size, size_t count, void* source) {
   if (want / size != count) want = f->size;  // overflow: read what there is
   size_t left = f->size - f->pos;
   size_t n = std::min(want, left);
+  if (n == 0) return 0;
   std::memcpy(ptr, f->data + f->pos, n);
   f->pos += n;
   return n / size;

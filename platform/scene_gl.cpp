@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@
 namespace Kit {
 
 void ShutdownModelRenderer();
+int InitModelSystem();
+int TerminateModelSystem();
 
 namespace {
 
@@ -71,6 +74,8 @@ Scene::ShaderLocations locations;
 
 Scene::ImageTextureSource imageSource = nullptr;
 Scene::BlendTintSource blendSource = nullptr;
+ObjectHandle lastDrawTarget = -2;
+std::map<int, GLuint> samplers;
 
 LightRecord MakeDefaultLight() {
   LightRecord l;
@@ -401,16 +406,23 @@ bool InitSceneModule() {
   scene = SceneState{};
   scene.defaultLight = MakeDefaultLight();
   lights.ReleaseIf([](const LightRecord&) { return true; });
+  imageSource = Scene::KitImageTexture;
+  blendSource = Scene::KitBlendTint;
+  lastDrawTarget = -2;
   if (!BuildProgram()) return false;
   glGenVertexArrays(1, &primitiveVao);
   glGenBuffers(1, &primitiveVbo);
   sceneReady = true;
+  InitModelSystem();
   return true;
 }
 
 void ShutdownSceneModule() {
   if (!sceneReady) return;
+  TerminateModelSystem();
   ShutdownModelRenderer();
+  for (auto& entry : samplers) glDeleteSamplers(1, &entry.second);
+  samplers.clear();
   lights.ReleaseIf([](const LightRecord&) { return true; });
   if (primitiveVbo) glDeleteBuffers(1, &primitiveVbo);
   if (primitiveVao) glDeleteVertexArrays(1, &primitiveVao);
@@ -424,6 +436,7 @@ FloatColor MakeFloatColor(float r, float g, float b, float a) { return FloatColo
 // ---- Camera ----
 
 int SetCameraClipRange(float nearClip, float farClip) {
+  Scene::SyncCameraWithDrawTarget();
   if (!(nearClip > 0.0f) || !(farClip > nearClip)) return -1;
   Scene::FlushPending2D();
   scene.camera.nearClip = nearClip;
@@ -432,6 +445,7 @@ int SetCameraClipRange(float nearClip, float farClip) {
 }
 
 int SetCameraLookAt(Vector3 eye, Vector3 target) {
+  Scene::SyncCameraWithDrawTarget();
   Scene::FlushPending2D();
   scene.camera.eye = eye;
   scene.camera.target = target;
@@ -439,6 +453,7 @@ int SetCameraLookAt(Vector3 eye, Vector3 target) {
 }
 
 int SetCameraFieldOfView(float fieldOfView) {
+  Scene::SyncCameraWithDrawTarget();
   if (!(fieldOfView > 0.0f) || !(fieldOfView < 3.14159f)) return -1;
   Scene::FlushPending2D();
   scene.camera.fov = fieldOfView;
@@ -447,11 +462,13 @@ int SetCameraFieldOfView(float fieldOfView) {
 
 int ResetCameraToScreenDefault() {
   Scene::FlushPending2D();
+  lastDrawTarget = Scene::CurrentDrawTarget();
   scene.camera = ScreenDefaultCamera();
   return 0;
 }
 
 Vector3 ProjectWorldToScreen(Vector3 p) {
+  Scene::SyncCameraWithDrawTarget();
   Matrix4x4 vp = Scene::ViewProjectionMatrix();
   float x = p.x * vp.m[0][0] + p.y * vp.m[1][0] + p.z * vp.m[2][0] + vp.m[3][0];
   float y = p.x * vp.m[0][1] + p.y * vp.m[1][1] + p.z * vp.m[2][1] + vp.m[3][1];
@@ -596,6 +613,41 @@ BlendTint CurrentBlendTint() {
 
 void FlushPending2D() { FlushGraphicsBatch(); }
 
+void SyncCameraWithDrawTarget() {
+  if (!sceneReady) return;
+  ObjectHandle target = CurrentDrawTarget();
+  if (target == lastDrawTarget) return;
+  lastDrawTarget = target;
+  if (target == -2) scene.camera = ScreenDefaultCamera();
+}
+
+unsigned SamplerFor(int filter, int addressU, int addressV) {
+  auto clampMode = [](int a) { return (a >= 1 && a <= 4) ? a : 1; };
+  int f = (filter >= 0 && filter <= 2) ? filter : 1;
+  int key = f * 100 + clampMode(addressU) * 10 + clampMode(addressV);
+  auto it = samplers.find(key);
+  if (it != samplers.end()) return it->second;
+  GLuint sampler = 0;
+  glGenSamplers(1, &sampler);
+  GLint glFilter = f == 0 ? GL_NEAREST : GL_LINEAR;
+  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, glFilter);
+  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, glFilter);
+  auto wrap = [](int a) -> GLint {
+    switch (a) {
+      case 2: return GL_MIRRORED_REPEAT;
+      case 3: return GL_CLAMP_TO_EDGE;
+      case 4: return GL_CLAMP_TO_BORDER;
+      default: return GL_REPEAT;
+    }
+  };
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap(clampMode(addressU)));
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(clampMode(addressV)));
+  const float border[4] = {0, 0, 0, 0};
+  glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+  samplers[key] = sampler;
+  return sampler;
+}
+
 Matrix4x4 ViewMatrix() {
   // Left-handed look-at: z toward the target, x to the right of it with +Y up.
   const CameraState& c = scene.camera;
@@ -669,6 +721,7 @@ bool IsBoxOutsideView(const Vector3 corners[8]) {
 
 const ShaderLocations* BeginLitDraw(bool lit) {
   if (!sceneReady || !program) return nullptr;
+  SyncCameraWithDrawTarget();
   glUseProgram(program);
   const ShaderLocations& l = locations;
   Matrix4x4 view = ViewMatrix();

@@ -35,6 +35,14 @@ using BlendTintSource = void (*)(BlendTint& out);
 void SetBlendTintSource(BlendTintSource source);
 BlendTint CurrentBlendTint();
 
+// The 2D side's own sources, installed when the scene starts.
+bool KitImageTexture(ObjectHandle image, ImageTexture& out);
+void KitBlendTint(BlendTint& out);
+ObjectHandle CurrentDrawTarget();
+// Selecting the screen as the draw target puts the camera back to its screen default;
+// every camera use checks for that change first.
+void SyncCameraWithDrawTarget();
+
 // Pending 2D drawing is drawn out before any 3D drawing (kit-wide flush).
 void FlushPending2D();
 
@@ -50,6 +58,9 @@ bool IsBoxOutsideView(const Vector3 corners[8]);
 
 // ---- Lit shader shared by the primitives and the model renderer ----
 constexpr int MAX_SHADER_BONES = 56;
+// Sampler for a filter (0 nearest, 1 bilinear, 2 anisotropic) and the kit's address
+// modes (1 wrap, 2 mirror, 3 clamp, 4 border; anything else wraps).
+unsigned SamplerFor(int filter, int addressU, int addressV);
 constexpr int MAX_SHADER_LIGHTS = 8;
 
 enum Attribute : unsigned {

@@ -47,13 +47,7 @@ struct DrawOptions {
   bool textureAlpha = false;
 };
 
-void SetSampler(int filter) {
-  GLint f = filter == 0 ? GL_NEAREST : GL_LINEAR;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-}
+void SetSampler(int filter) { glBindSampler(0, Scene::SamplerFor(filter, 3, 3)); }
 
 int DrawVertices(const std::vector<PrimVertex>& verts, const DrawOptions& o) {
   if (verts.empty()) return 0;
@@ -111,6 +105,7 @@ int DrawVertices(const std::vector<PrimVertex>& verts, const DrawOptions& o) {
   glDrawArrays(o.mode, 0, static_cast<GLsizei>(verts.size()));
   if (o.wire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glBindVertexArray(0);
+  glBindSampler(0, 0);
   return 0;
 }
 

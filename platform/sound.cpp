@@ -37,6 +37,10 @@ constexpr int CHUNK_FRAMES = 4096;
 constexpr int QUEUE_BUFFERS = 4;
 constexpr int MAX_PLAY_BUFFERS = 32;
 // Ogg files longer than this stream from the decoder instead of being decoded at load.
+// Decoded, 44.1 kHz stereo music costs 10.6 MB a minute; streamed, a track keeps only its
+// file (about 0.9 MB a minute at 120 kbit/s) plus, while it plays, a decoder of about
+// 180 KB and a 64 KB play queue. Positional sounds are always decoded (they are short
+// effects, made mono at load).
 constexpr int STREAM_AFTER_SECONDS = 10;
 constexpr float DEFAULT_RANGE_3D = 25600.0f;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct SpectrumPlan {
   fftwf_plan plan = nullptr;
   std::vector<float> window;
   float windowSum = 0.0f;
+
+  SpectrumPlan() = default;
+  SpectrumPlan(const SpectrumPlan&) = delete;
+  SpectrumPlan& operator=(const SpectrumPlan&) = delete;
+  ~SpectrumPlan() {
+    if (plan) fftwf_destroy_plan(plan);
+    fftwf_free(input);
+    fftwf_free(output);
+  }
 };
 
 std::mutex& PlanMutex() {
@@ -33,31 +43,24 @@ std::mutex& PlanMutex() {
 }
 
 SpectrumPlan* PlanFor(int size) {
-  static std::map<int, SpectrumPlan> plans;
+  static std::map<int, std::unique_ptr<SpectrumPlan>> plans;
   auto it = plans.find(size);
-  if (it != plans.end()) return &it->second;
-  SpectrumPlan p;
+  if (it != plans.end()) return it->second.get();
+  auto made = std::make_unique<SpectrumPlan>();
+  SpectrumPlan& p = *made;
   p.size = size;
   p.input = fftwf_alloc_real(static_cast<size_t>(size));
   p.output = fftwf_alloc_complex(static_cast<size_t>(size / 2 + 1));
-  if (!p.input || !p.output) {
-    fftwf_free(p.input);
-    fftwf_free(p.output);
-    return nullptr;
-  }
+  if (!p.input || !p.output) return nullptr;
   p.plan = fftwf_plan_dft_r2c_1d(size, p.input, p.output, FFTW_ESTIMATE);
-  if (!p.plan) {
-    fftwf_free(p.input);
-    fftwf_free(p.output);
-    return nullptr;
-  }
+  if (!p.plan) return nullptr;
   // A Hann window keeps a tone's energy in its own bins.
   p.window.resize(static_cast<size_t>(size));
   for (int i = 0; i < size; ++i) {
     p.window[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / size));
     p.windowSum += p.window[static_cast<size_t>(i)];
   }
-  return &plans.emplace(size, std::move(p)).first->second;
+  return plans.emplace(size, std::move(made)).first->second.get();
 }
 
 }  // namespace

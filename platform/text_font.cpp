@@ -367,6 +367,11 @@ void ShutdownTextRenderer() {
   font.atlas = 0;
 }
 
+int DefaultFontLineHeight() {
+  FT_Face face = SizedFace();
+  return face ? LineHeight(face) : 0;
+}
+
 int SetDefaultFontFace(const char* face, int characterSet) {
   (void)characterSet;
   if (!face || !*face) return -1;

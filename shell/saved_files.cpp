@@ -115,6 +115,9 @@ bool ReadSavedFile(const std::string& path, void* dst, size_t maxBytes, size_t& 
 }
 
 bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
+  // The folder is made again if it went missing while the game ran, so the record is not
+  // lost to a deleted folder.
+  if (path.rfind(UserDataFolder() + "/", 0) == 0) CreateUserDataFolder();
   std::string temp = path + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');

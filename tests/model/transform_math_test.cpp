@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstring>
 
 #include "model/transform_math.h"
 #include "platform/kit_math.h"
+
+using namespace Kit;
 
 namespace {
 
@@ -250,7 +253,7 @@ TEST(TransformQuaternion, SlerpCases) {
 }
 
 TEST(TransformMatrixBuilders, OrderedRotationAndDefaultLocal) {
-  Matrix4x4 start = Kit::MakeTranslationMatrix({1, 2, 3});
+  Matrix4x4 start = MakeTranslationMatrix({1, 2, 3});
   Matrix4x4 m = start;
   BuildOrderedRotationMatrix(m, {0.5f, 0.6f, 0.7f}, 6, false);
   EXPECT_EQ(std::memcmp(&m, &start, sizeof(m)), 0);
@@ -258,7 +261,7 @@ TEST(TransformMatrixBuilders, OrderedRotationAndDefaultLocal) {
   EXPECT_EQ(std::memcmp(&m, &start, sizeof(m)), 0);
 
   // Row-vector order YZX: a point is turned about Y, then Z, then X (exact library sines).
-  Matrix4x4 r = Kit::SetIdentityMatrix();
+  Matrix4x4 r = SetIdentityMatrix();
   BuildOrderedRotationMatrix(r, {0.5f, 0.6f, 0.7f}, ROTATION_ORDER_YZX, false);
   D3 ref = Mul(Axis(0, 0.5f), Mul(Axis(2, 0.7f), Axis(1, 0.6f)));
   Vector3 p{0.3f, -1.0f, 2.0f};

@@ -115,6 +115,8 @@ TEST(ImageCodec, DamagedFilesFailWithAReasonAndAnEmptyPicture) {
       {"bmp cut in the pixels", cut(bmp, bmp.size() - 10)},
       {"bmp huge size", hugeBmp},
       {"tga cut in a run", cut(tga, tga.size() - 3)},
+      // True colour at 8 bits a pixel: three channels must not be read from one byte.
+      {"tga true colour at 8 bits", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0, 1, 2, 3, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "platform/services.h"
 #include "shell/saved_files.h"
+#include "shell/sound_manager.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -137,6 +139,14 @@ TEST_F(SavedFiles, DamagedConfigNumbersFallBackToDefaults) {
   }
 }
 
+TEST_F(SavedFiles, WriteMakesTheFolderAgainWhenItWentMissing) {
+  ReadConfigFile();
+  std::filesystem::remove_all(root_ + "/KvoHX");
+  saveData.accumulatedScore = 77;
+  ASSERT_TRUE(WriteSaveFile());
+  EXPECT_EQ(ReadBytes(PathOf("save.dat")).size(), 284u);
+}
+
 TEST_F(SavedFiles, DirectoryInPlaceOfAFileReadsAsMissingAndFailsToWrite) {
   std::filesystem::create_directories(PathOf("config.dat"));
   std::filesystem::create_directories(PathOf("save.dat"));
@@ -236,6 +246,59 @@ TEST_F(SavedFiles, OutOfRangeRanksReadAsNoRank) {
   EXPECT_EQ(saveData.stageRank[1], RANK_NONE);
   EXPECT_EQ(saveData.stageRank[2], RANK_C);
   EXPECT_EQ(saveData.finalRank, RANK_D);
+}
+
+}  // namespace
+
+namespace {
+
+using NoticeScreen = ShellKitTest;
+
+TEST_F(NoticeScreen, DismissedByConfirmFromFrame62ClosesItselfAfter602) {
+  struct Case {
+    int key;          // held from the start; 0 none
+    int escAt;        // present count at which Esc goes down; -1 never
+    int result;
+    int64_t presents;
+  };
+  const Case cases[] = {
+      {0x2C, -1, SCENE_CONTINUE, 62},
+      {0x2D, -1, SCENE_CONTINUE, 602},  // cancel does not dismiss
+      {0, -1, SCENE_CONTINUE, 602},
+      {0, 30, SCENE_QUIT, 31},
+  };
+  LoadSoundAssets();
+  for (const Case& c : cases) {
+    static Case current;
+    current = c;
+    Kit::TestDriver::ReleaseAllKeys();
+    const int64_t before = Kit::TestDriver::PresentCount();
+    static int64_t base;
+    base = before;
+    Kit::TestDriver::SetFrameCallback([](int64_t) {
+      if (current.key) Kit::TestDriver::SetKey(current.key, true);
+      if (current.escAt >= 0 && Kit::TestDriver::PresentCount() - base == current.escAt) {
+        Kit::TestDriver::SetKey(0x01, true);
+      }
+    });
+    FakeShellKit::Get().soundLog.clear();
+    EXPECT_EQ(ShowNoticeScreen("message"), c.result) << c.key;
+    EXPECT_EQ(Kit::TestDriver::PresentCount() - before, c.presents) << c.key;
+    const bool confirmed = c.key == 0x2C;
+    EXPECT_EQ(FakeShellKit::Get().soundLog == std::vector<std::string>{"start Vyk/sound/shot_02.wav"}, confirmed);
+  }
+}
+
+TEST_F(NoticeScreen, FailedWriteShowsItsFixedMessage) {
+  std::filesystem::create_directories(PathOf("config.dat"));
+  colourWhite = 0xFFFFFF;
+  // The message shows from the eleventh frame; Esc closes the notice after it.
+  Kit::TestDriver::SetFrameCallback([](int64_t) {
+    Kit::TestDriver::SetKey(0x01, Kit::TestDriver::PresentCount() >= 11);
+  });
+  EXPECT_FALSE(WriteConfigFile());
+  ASSERT_FALSE(FakeShellKit::Get().texts.empty());
+  EXPECT_EQ(FakeShellKit::Get().texts.back(), Kit::Utf8ToCp932("コンフィグデータの書き出しに失敗しました。"));
 }
 
 }  // namespace

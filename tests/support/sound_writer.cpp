@@ -20,7 +20,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 double Clamp1(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
 
@@ -188,6 +190,29 @@ std::vector<uint8_t> MakeOgg(const Signal& signal, const std::vector<std::string
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return out;
+}
+
+void FixOggChecksums(std::vector<uint8_t>& bytes) {
+  size_t pos = 0;
+  while (pos + 27 <= bytes.size()) {
+    if (std::memcmp(bytes.data() + pos, "OggS", 4) != 0) {
+      ++pos;
+      continue;
+    }
+    size_t segments = bytes[pos + 26];
+    size_t headerLen = 27 + segments;
+    if (pos + headerLen > bytes.size()) break;
+    size_t bodyLen = 0;
+    for (size_t i = 0; i < segments; ++i) bodyLen += bytes[pos + 27 + i];
+    if (pos + headerLen + bodyLen > bytes.size()) break;
+    ogg_page page;
+    page.header = bytes.data() + pos;
+    page.header_len = static_cast<long>(headerLen);
+    page.body = bytes.data() + pos + headerLen;
+    page.body_len = static_cast<long>(bodyLen);
+    ogg_page_checksum_set(&page);
+    pos += headerLen + bodyLen;
+  }
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -34,6 +34,10 @@ std::vector<uint8_t> MakeWav(const Signal& signal, WavFormat format = {});
 std::vector<uint8_t> MakeOgg(const Signal& signal, const std::vector<std::string>& comments = {},
                              float quality = 0.4f);
 
+// Recomputes the checksum of every whole Ogg page in place, so that damage made to page
+// contents reaches the Vorbis decoder instead of being dropped by the page check.
+void FixOggChecksums(std::vector<uint8_t>& bytes);
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace TestSound

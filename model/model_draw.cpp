@@ -1,0 +1,138 @@
+// DrawModel: derived state, visibility, box culling, the opaque and translucent lists,
+// and the hand-over of every listed mesh to the renderer back end.
+#include "model/model_draw.h"
+
+#include <new>
+#include <vector>
+
+#include "model/frame_update.h"
+#include "model/model.h"
+#include "model/model_math.h"
+#include "platform/model_backend.h"
+
+namespace Kit {
+namespace {
+
+// The shared work array: list 1 at 0, list 2 at meshCount, list 3 at 2 x meshCount.
+std::vector<ModelMesh*> drawLists;
+
+bool ReserveDrawLists(int meshCount) {
+  size_t need = static_cast<size_t>(meshCount) * 3;
+  if (drawLists.size() >= need) return true;
+  std::vector<ModelMesh*>().swap(drawLists);
+  try {
+    drawLists.resize(need);
+  } catch (const std::bad_alloc&) {
+    std::vector<ModelMesh*>().swap(drawLists);
+    return false;
+  }
+  return true;
+}
+
+bool TextureIsOpaque(const Model& model, const ModelMaterial& mat) {
+  if (mat.diffuseTextureCount <= 0) return true;
+  int index = mat.diffuseTextures[0].texture;
+  if (index < 0 || index >= model.base->textureCount) return true;
+  const ModelTexture& t = model.textures[index];
+  if (t.replaced) return !t.replacementSemiTransparent;
+  if (t.base->replaced) return !t.base->replacementSemiTransparent;
+  return !t.base->hasAlpha;
+}
+
+}  // namespace
+
+int RefreshMeshTranslucency(Model& model, ModelMesh& mesh) {
+  if (IsDirty(mesh.appearanceBits)) PropagateDrawAppearance(model, nullptr, &mesh);
+  if (mesh.translucencyValid) return mesh.translucent;
+  mesh.translucent = 1;
+  const ModelMaterial& mat = *mesh.material;
+  int mode = mesh.blendModeOverride != -1 ? mesh.blendModeOverride : mat.blendMode;
+  int param = mesh.blendParamOverride != -1 ? mesh.blendParamOverride : mat.blendParam;
+  bool opaque = mode == 1 && param == 255;
+  if (opaque) {
+    if (mesh.base->usesVertexColor) {
+      opaque = !mesh.base->hasVertexAlpha;
+    } else if (mat.diffuseColor.a != 1.0f) {
+      opaque = false;
+    } else {
+      const DrawAppearance& c = mesh.combinedAppearance;
+      opaque = !c.usesColorScale || c.diffuseScale.a == 1.0f;
+    }
+  }
+  if (opaque) opaque = mesh.combinedAppearance.opacity == 1.0f;
+  if (opaque) opaque = TextureIsOpaque(model, mat);
+  if (opaque) mesh.translucent = 0;
+  mesh.translucencyValid = 1;
+  return mesh.translucent;
+}
+
+int RefreshMeshTranslucency(ObjectHandle handle, int meshIndex) {
+  Model* model = FindModel(handle);
+  if (!model || !model->base || meshIndex < 0 || meshIndex >= model->base->meshCount) return -1;
+  return RefreshMeshTranslucency(*model, model->meshes[meshIndex]);
+}
+
+int DrawModel(ObjectHandle handle) {
+  Model* model = FindModel(handle);
+  if (!model || !model->base) return -1;
+  if (!model->appearance.visible) return 0;
+  FlushBatchedVertices();
+  if (!model->matricesValid) UpdateFrameMatrices(*model);
+  DrawModelBody(*model);
+  return 0;
+}
+
+void DrawModelBody(Model& model) {
+  ModelBase& base = *model.base;
+  // Textures showing movies would advance here; this kit's images carry none.
+  const int meshCount = base.meshCount;
+  if (!ReserveDrawLists(meshCount)) return;
+  int lengths[3] = {0, 0, 0};
+  ModelMesh** lists[3] = {drawLists.data(), drawLists.data() + meshCount, drawLists.data() + 2 * meshCount};
+  if (base.shapeMeshCount > 0) ApplyShapesToModelVertices(&model);
+  PrepareModelDrawState(&model);
+  for (int fi = 0; fi < base.frameCount; ++fi) {
+    ModelFrame& f = model.frames[fi];
+    const BaseFrame& bf = *f.base;
+    if (bf.meshCount <= 0) continue;
+    if (IsDirty(f.appearanceBits)) PropagateDrawAppearance(model, &f, nullptr);
+    if (!f.combinedAppearance.visible) continue;
+    if (!bf.noBoxCulling) {
+      Vector3 corners[8];
+      for (int c = 0; c < 8; ++c) {
+        Vector3 p{(c & 1) ? bf.boxMax.x : bf.boxMin.x, (c & 2) ? bf.boxMax.y : bf.boxMin.y,
+                  (c & 4) ? bf.boxMax.z : bf.boxMin.z};
+        TransformPoint(corners[c], p, f.worldMatrix);
+      }
+      if (IsBoxOutsideViewFrustum(corners) == 1) continue;
+    }
+    for (int mi = 0; mi < bf.meshCount; ++mi) {
+      ModelMesh& mesh = f.meshes[mi];
+      if (IsDirty(mesh.appearanceBits)) PropagateDrawAppearance(model, nullptr, &mesh);
+      if (!mesh.combinedAppearance.visible) continue;
+      if (!base.sortByMaterial) {
+        if (!mesh.translucencyValid) RefreshMeshTranslucency(model, mesh);
+        int list = !mesh.translucent ? 0 : (mesh.base->baseTranslucent == 0 ? 1 : 2);
+        lists[list][lengths[list]++] = &mesh;
+      } else {
+        // Ordered by material index; equal indices keep the order they were met in.
+        int material = static_cast<int>(mesh.material - model.materials);
+        int at = lengths[0];
+        for (int k = 0; k < lengths[0]; ++k) {
+          if (static_cast<int>(lists[0][k]->material - model.materials) > material) {
+            at = k;
+            break;
+          }
+        }
+        for (int k = lengths[0]; k > at; --k) lists[0][k] = lists[0][k - 1];
+        lists[0][at] = &mesh;
+        lengths[0] += 1;
+      }
+    }
+  }
+  for (int l = 0; l < 3; ++l)
+    for (int k = 0; k < lengths[l]; ++k) DrawModelMeshOnDevice(lists[l][k], -1);
+  FinishModelDrawState();
+}
+
+}  // namespace Kit

@@ -1,0 +1,155 @@
+// From a model path to a drawable model handle: the file is read through the asset
+// reader, offered to the chain of readers, and the ModelBase a reader built becomes the
+// Model behind the handle. With background loading on, all of it runs on a loader thread.
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "model/model.h"
+#include "platform/model_backend.h"
+#include "platform/services.h"
+#include "platform/system.h"
+
+namespace Kit {
+
+void InitImageCreateParams(ImageCreateParams& params) { params = ImageCreateParams{}; }
+
+void InitModelLoadParams(ModelLoadParams& params) {
+  const ModelLoadOptions& o = GlobalModelLoadOptions();
+  params = ModelLoadParams{};
+  InitImageCreateParams(params.imageParams);
+  params.recalcNormals = o.recalcNormals;
+  params.smoothingAngle = o.smoothingAngle;
+  params.ignoreScale = o.ignoreScale;
+  params.optimizePositions = o.optimizePositions;
+  params.physicsMode = o.physicsMode;
+  params.batchDraw = o.batchDraw;
+  params.batchMatrixCount = o.batchMatrixCount != 0 ? o.batchMatrixCount : 54;
+}
+
+namespace {
+
+// The absolute, normalised form of a path against the current directory. A path with a
+// drive letter or a leading slash is already absolute.
+std::u16string MakeFullPath(const std::u16string& path) {
+  bool drive = path.size() >= 2 && path[1] == u':';
+  if (drive) return path;
+  std::string utf8 = Utf16ToUtf8(path);
+  for (char& c : utf8)
+    if (c == '\\') c = '/';
+  std::error_code ec;
+  std::filesystem::path p(utf8);
+  if (!p.is_absolute()) {
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    p = cwd / p;
+  }
+  std::string normal = p.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return Utf8ToUtf16(normal);
+}
+
+void FailLoad(ObjectHandle handle) {
+  FlushBatchedVertices();
+  FlushModelDrawBatch();
+  DestroyHandleRecord(handle);
+}
+
+}  // namespace
+
+void SplitModelPath(const std::u16string& path, std::u16string& name, std::u16string& folder) {
+  size_t sep = std::u16string::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    char16_t c = path[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size()) {
+      ++i;  // surrogate pair
+      continue;
+    }
+    if (c == u'\\' || c == u'/' || c == u':') sep = i;
+  }
+  std::u16string file;
+  if (sep == std::u16string::npos) {
+    folder = MakeFullPath(u".");
+    file = path;
+  } else {
+    std::u16string dir;
+    char16_t c = path[sep];
+    if (c == u':' || (sep > 0 && path[sep - 1] == u':')) dir = path.substr(0, sep + 1);
+    else dir = path.substr(0, sep);
+    if (dir.size() >= 1024) dir.resize(1023);
+    folder = dir.empty() ? std::u16string() : MakeFullPath(dir);
+    file = path.substr(sep + 1);
+  }
+  size_t dot = file.rfind(u'.');
+  name = dot == std::u16string::npos ? file : file.substr(0, dot);
+}
+
+int LoadModelFromFile(const ModelLoadParams& params, ObjectHandle model, const std::u16string& path,
+                      const std::u16string& folder, const std::u16string& name, bool background) {
+  std::string full = Utf16ToUtf8(MakeFullPath(path));
+  if (!IsModelSystemStarted() || PrepareModelShaders() != 0) return -1;
+  std::vector<uint8_t> file;
+  if (!ReadAssetFile(Utf16ToUtf8(path).c_str(), file)) {
+    LogLine("Model File Open Error : %s", full.c_str());
+    return -1;
+  }
+  if (file.size() > static_cast<size_t>(INT32_MAX) - 1) {
+    LogLine("Model File Memory Alloc Error : %s", full.c_str());
+    return -1;
+  }
+  int32_t size = static_cast<int32_t>(file.size());
+  file.push_back(0);
+
+  ModelReaderInput input;
+  input.params = params;
+  input.fileImage = file.data();
+  input.fileSize = size;
+  input.path = path;
+  input.name = name;
+  input.folder = folder;
+  using ReaderFn = ObjectHandle (*)(const ModelReaderInput&, bool);
+  static const ReaderFn chain[] = {ReadModelFile, LoadMqoModelBase, LoadXFileModelBase};
+  ObjectHandle base = -1;
+  for (ReaderFn reader : chain) {
+    base = reader(input, background);
+    if (base >= 0) break;
+  }
+  if (base < 0) return -1;
+  SetupModelBaseDeviceBuffers(base, 1, background ? 1 : 0);
+  file.clear();
+  file.shrink_to_fit();
+  if (MakeModelFromBase(model, base, background) != 0) {
+    LogLine("MakeModelFromBase Error : %s", full.c_str());
+    DestroyHandleRecord(base);
+    return -1;
+  }
+  return 0;
+}
+
+ObjectHandle LoadModelWithHandle(const ModelLoadParams& params, const std::u16string& path, bool background) {
+  std::u16string name, folder;
+  SplitModelPath(path, name, folder);
+  ObjectHandle handle = CreateModelHandle(background);
+  if (handle < 0) return -1;
+  if (background) {
+    auto request = std::make_shared<ModelLoadParams>(params);
+    SubmitLoadJob([request, handle, path, folder, name] {
+      int result = LoadModelFromFile(*request, handle, path, folder, name, true);
+      EndHandleAsyncLoad(handle);
+      if (result != 0) FailLoad(handle);
+    });
+    return handle;
+  }
+  if (LoadModelFromFile(params, handle, path, folder, name, false) == 0) return handle;
+  FailLoad(handle);
+  return -1;
+}
+
+ObjectHandle LoadModelFile(const char* path) {
+  if (!path) return -1;
+  std::u16string wide = Utf8ToUtf16(Cp932ToUtf8(path));
+  ModelLoadParams params;
+  InitModelLoadParams(params);
+  return LoadModelWithHandle(params, wide, IsBackgroundLoading());
+}
+
+}  // namespace Kit

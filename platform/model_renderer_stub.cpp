@@ -1,3 +1,0 @@
-namespace Kit {
-void ShutdownModelRenderer() {}
-}

@@ -1,0 +1,40 @@
+// The 3D side's view of the 2D side: image textures, blend mode, tint and filter, and the
+// draw target (selecting the screen puts the camera back to its screen default).
+#include "platform/draw_internal.h"
+#include "platform/drawing.h"
+#include "platform/scene.h"
+#include "platform/scene_internal.h"
+
+namespace Kit::Scene {
+
+bool KitImageTexture(ObjectHandle handle, ImageTexture& out) {
+  Image* image = DrawableImage(handle);
+  if (!image || !image->texture || !image->texture->id) return false;
+  const Texture& t = *image->texture;
+  if (t.width <= 0 || t.height <= 0) return false;
+  out.texture = t.id;
+  out.width = image->width;
+  out.height = image->height;
+  out.u0 = static_cast<float>(image->x) / t.width;
+  out.u1 = static_cast<float>(image->x + image->width) / t.width;
+  out.flippedRows = t.bottomUp;
+  if (t.bottomUp) {
+    out.v0 = static_cast<float>(t.height - (image->y + image->height)) / t.height;
+    out.v1 = static_cast<float>(t.height - image->y) / t.height;
+  } else {
+    out.v0 = static_cast<float>(image->y) / t.height;
+    out.v1 = static_cast<float>(image->y + image->height) / t.height;
+  }
+  return true;
+}
+
+void KitBlendTint(BlendTint& out) {
+  out.mode = CurrentBlendMode();
+  out.param = CurrentBlendStrength();
+  CurrentTint(out.r, out.g, out.b);
+  out.filter = CurrentTextureFilter();
+}
+
+ObjectHandle CurrentDrawTarget() { return CurrentTargetHandle(); }
+
+}  // namespace Kit::Scene
