@@ -494,7 +494,7 @@ bool MakeFullPath(const std::u16string& path, std::u16string& out, const std::u1
     out += u'/';
     out += p;
   }
-  if (out.empty()) out = u"/";
+  if (out.empty()) out.assign(1, u'/');
   return out.size() < VFS_PATH_MAX;
 }
 

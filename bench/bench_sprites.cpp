@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/drawing.h"
@@ -12,18 +13,19 @@
 
 namespace {
 
-Kit::RgbaImage SpritePicture() {
+Kit::RgbaImage SpritePicture(int side) {
   // A soft disc: alpha falls off towards the edge.
   Kit::RgbaImage p;
-  p.width = p.height = 32;
-  p.pixels.resize(32 * 32 * 4);
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      float dx = x - 15.5f, dy = y - 15.5f;
-      float d = (dx * dx + dy * dy) / (16.0f * 16.0f);
+  p.width = p.height = side;
+  p.pixels.resize(static_cast<size_t>(side) * side * 4);
+  float r = side / 2.0f;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      float dx = x + 0.5f - r, dy = y + 0.5f - r;
+      float d = (dx * dx + dy * dy) / (r * r);
       uint8_t* q = p.Pixel(x, y);
-      q[0] = static_cast<uint8_t>(128 + x * 4);
-      q[1] = static_cast<uint8_t>(255 - y * 4);
+      q[0] = static_cast<uint8_t>(128 + x * 127 / side);
+      q[1] = static_cast<uint8_t>(255 - y * 127 / side);
       q[2] = 200;
       q[3] = static_cast<uint8_t>(d >= 1.0f ? 0 : (1.0f - d) * 255);
     }
@@ -39,7 +41,7 @@ void BM_RotatedAlphaSprites(benchmark::State& state) {
     state.SkipWithError("the kit did not start");
     return;
   }
-  Kit::ObjectHandle sprite = Kit::CreateImageFromRgba(SpritePicture());
+  Kit::ObjectHandle sprite = Kit::CreateImageFromRgba(SpritePicture(static_cast<int>(state.range(1))));
   Kit::SetTextureFilter(1);
   const int count = static_cast<int>(state.range(0));
   int frame = 0;
@@ -50,7 +52,7 @@ void BM_RotatedAlphaSprites(benchmark::State& state) {
     for (int i = 0; i < count; ++i) {
       int x = (i * 37 + frame * 3) % 1280;
       int y = (i * 53 + frame) % 720;
-      Kit::DrawImageRotated(x, y, getenv("SPRITE_SCALE") ? atof(getenv("SPRITE_SCALE")) : 1.0 + (i % 5) * 0.25, i * 0.01 + frame * 0.02, sprite, 1);
+      Kit::DrawImageRotated(x, y, 1.0 + (i % 5) * 0.25, i * 0.01 + frame * 0.02, sprite, 1);
     }
     Kit::PresentFrame();
     glFinish();
@@ -62,8 +64,43 @@ void BM_RotatedAlphaSprites(benchmark::State& state) {
   Kit::ShutdownKit();
 }
 
+// The title screen's bloom chain on 1280x720 targets: bright clip, downscale by 4, blur.
+void BM_TitleBloomFilters(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  Kit::SetScreenMode(1280, 720, 32, 60);
+  if (Kit::InitializeKit() != 0) {
+    state.SkipWithError("the kit did not start");
+    return;
+  }
+  Kit::ObjectHandle scene = Kit::CreateRenderTarget(1280, 720);
+  Kit::ObjectHandle bright = Kit::CreateRenderTarget(1280, 720);
+  Kit::ObjectHandle small = Kit::CreateRenderTarget(320, 180);
+  Kit::ObjectHandle blur = Kit::CreateRenderTarget(320, 180);
+  Kit::ObjectHandle sprite = Kit::CreateImageFromRgba(SpritePicture(32));
+  for (auto _ : state) {
+    Kit::SelectRenderTarget(scene);
+    Kit::ClearRenderTarget();
+    Kit::SetBlendMode(Kit::BLEND_ADD, 255);
+    for (int i = 0; i < 200; ++i) Kit::DrawImageRotated((i * 97) % 1280, (i * 41) % 720, 3.0, i, sprite, 1);
+    Kit::FilterImageInto(scene, bright, Kit::IMAGE_FILTER_BRIGHT_CLIP, Kit::IMAGE_COMPARE_GREATER, 230, 1, 0, 255);
+    Kit::FilterImageInto(bright, small, Kit::IMAGE_FILTER_DOWNSCALE, 4);
+    Kit::FilterImageInto(small, blur, Kit::IMAGE_FILTER_GAUSSIAN, 8, 20000);
+    Kit::SelectRenderTarget(-2);
+    Kit::DrawImage(0, 0, scene, 0);
+    Kit::DrawImageStretched(0, 0, 1280, 720, blur, 0);
+    Kit::PresentFrame();
+    glFinish();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  Kit::ShutdownKit();
+}
+
 }  // namespace
 
-BENCHMARK(BM_RotatedAlphaSprites)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TitleBloomFilters)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arguments: sprites a frame, sprite side in pixels (drawn at scales 1 to 2).
+BENCHMARK(BM_RotatedAlphaSprites)->Args({10000, 32})->Args({10000, 16})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

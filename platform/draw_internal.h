@@ -51,9 +51,10 @@ Image* FindImage(ObjectHandle handle);
 std::shared_ptr<Texture> MakeTextureFromPicture(const RgbaImage& picture);
 // Makes an empty texture with a framebuffer (and a depth buffer when asked). Main thread.
 std::shared_ptr<Texture> MakeTargetTexture(int width, int height, bool withDepth);
-// Reads and writes an image's rectangle (pictures top row first). Main thread.
+// A framebuffer that draws into the texture (its own, or a shared one it is attached to).
+unsigned FramebufferForTexture(const Texture& texture);
+// Reads an image's rectangle (picture top row first). Main thread.
 bool ReadImageRect(const Image& image, RgbaImage& out);
-bool WriteImageRect(const Image& image, const RgbaImage& picture);
 
 // The current draw target: its framebuffer and size. The screen is handle -2.
 ObjectHandle CurrentTargetHandle();
@@ -117,6 +118,7 @@ bool InitTextRenderer();
 int DefaultFontLineHeight();
 void ShutdownTextRenderer();
 void ReleaseAllImageRecords();
+void ShutdownImageFilters();
 bool GraphicsAlive();
 
 }  // namespace Kit

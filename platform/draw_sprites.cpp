@@ -327,9 +327,8 @@ void EmitQuad(unsigned texture, const Quad& q, const uint8_t color[4], uint8_t s
 // Draws the source rectangle (sx, sy, sw, sh) of the image with its corners placed by
 // `place` (image-local corner offsets -> screen), honouring the mirror flags.
 template <typename Place>
-int DrawImagePart(ObjectHandle handle, float sx, float sy, float sw, float sh, int transparent, bool mirrorX,
+int DrawImagePart(Image* image, float sx, float sy, float sw, float sh, int transparent, bool mirrorX,
                   bool mirrorY, Place place) {
-  Image* image = FindImage(handle);
   if (!image) return -1;
   if (!image->texture) return 0;  // still loading or failed: nothing to draw
   const float lx[4] = {0, sw, sw, 0};
@@ -348,13 +347,12 @@ int DrawImagePart(ObjectHandle handle, float sx, float sy, float sw, float sh, i
 }
 
 int RotatedAbout(int x, int y, double pivotX, double pivotY, double scaleX, double scaleY, double angle,
-                 ObjectHandle handle, int transparent, int mirrorX, int mirrorY) {
-  Image* image = FindImage(handle);
+                 Image* image, int transparent, int mirrorX, int mirrorY) {
   if (!image) return -1;
   double c = std::cos(angle), s = std::sin(angle);
   double px = mirrorX ? image->width - pivotX : pivotX;
   double py = mirrorY ? image->height - pivotY : pivotY;
-  return DrawImagePart(handle, 0, 0, static_cast<float>(image->width), static_cast<float>(image->height),
+  return DrawImagePart(image, 0, 0, static_cast<float>(image->width), static_cast<float>(image->height),
                        transparent, mirrorX != 0, mirrorY != 0, [&](float lx, float ly, float& ox, float& oy) {
                          double dx = (lx - px) * scaleX, dy = (ly - py) * scaleY;
                          ox = static_cast<float>(x + dx * c - dy * s);
@@ -407,7 +405,7 @@ void EmitRectOutline(float x1, float y1, float x2, float y2, float t, uint32_t c
 int DrawImage(int x, int y, ObjectHandle image, int transparent) {
   Image* rec = FindImage(image);
   if (!rec) return -1;
-  return DrawImagePart(image, 0, 0, static_cast<float>(rec->width), static_cast<float>(rec->height), transparent,
+  return DrawImagePart(rec, 0, 0, static_cast<float>(rec->width), static_cast<float>(rec->height), transparent,
                        false, false, [&](float lx, float ly, float& ox, float& oy) {
                          ox = x + lx;
                          oy = y + ly;
@@ -417,7 +415,7 @@ int DrawImage(int x, int y, ObjectHandle image, int transparent) {
 int DrawImageMirrored(int x, int y, ObjectHandle image, int transparent) {
   Image* rec = FindImage(image);
   if (!rec) return -1;
-  return DrawImagePart(image, 0, 0, static_cast<float>(rec->width), static_cast<float>(rec->height), transparent,
+  return DrawImagePart(rec, 0, 0, static_cast<float>(rec->width), static_cast<float>(rec->height), transparent,
                        true, false, [&](float lx, float ly, float& ox, float& oy) {
                          ox = x + lx;
                          oy = y + ly;
@@ -432,7 +430,7 @@ int DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, Obj
   int x1 = std::min(srcX + width, rec->width), y1 = std::min(srcY + height, rec->height);
   if (x1 <= x0 || y1 <= y0) return 0;
   int dx = x + (x0 - srcX), dy = y + (y0 - srcY);
-  return DrawImagePart(image, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+  return DrawImagePart(rec, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
                        static_cast<float>(y1 - y0), transparent, false, false,
                        [&](float lx, float ly, float& ox, float& oy) {
                          ox = dx + lx;
@@ -444,7 +442,7 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, ObjectHandle image, int t
   Image* rec = FindImage(image);
   if (!rec) return -1;
   float w = static_cast<float>(rec->width), h = static_cast<float>(rec->height);
-  return DrawImagePart(image, 0, 0, w, h, transparent, false, false, [&](float lx, float ly, float& ox, float& oy) {
+  return DrawImagePart(rec, 0, 0, w, h, transparent, false, false, [&](float lx, float ly, float& ox, float& oy) {
     ox = x1 + (x2 - x1) * (lx / w);
     oy = y1 + (y2 - y1) * (ly / h);
   });
@@ -454,18 +452,19 @@ int DrawImageRotated(int x, int y, double scale, double angle, ObjectHandle imag
                      int mirrorY) {
   Image* rec = FindImage(image);
   if (!rec) return -1;
-  return RotatedAbout(x, y, rec->width / 2.0, rec->height / 2.0, scale, scale, angle, image, transparent, mirrorX,
+  return RotatedAbout(x, y, rec->width / 2.0, rec->height / 2.0, scale, scale, angle, rec, transparent, mirrorX,
                       mirrorY);
 }
 
 int DrawImageRotatedAboutPoint(int x, int y, int pivotX, int pivotY, double scale, double angle, ObjectHandle image,
                                int transparent, int mirrorX, int mirrorY) {
-  return RotatedAbout(x, y, pivotX, pivotY, scale, scale, angle, image, transparent, mirrorX, mirrorY);
+  return RotatedAbout(x, y, pivotX, pivotY, scale, scale, angle, FindImage(image), transparent, mirrorX, mirrorY);
 }
 
 int DrawImageRotatedScaledXY(int x, int y, int pivotX, int pivotY, double scaleX, double scaleY, double angle,
                              ObjectHandle image, int transparent, int mirrorX, int mirrorY) {
-  return RotatedAbout(x, y, pivotX, pivotY, scaleX, scaleY, angle, image, transparent, mirrorX, mirrorY);
+  return RotatedAbout(x, y, pivotX, pivotY, scaleX, scaleY, angle, FindImage(image), transparent, mirrorX,
+                      mirrorY);
 }
 
 int DrawRadialGauge(int x, int y, double percent, ObjectHandle handle, double startPercent, double scale, int mirrorX,

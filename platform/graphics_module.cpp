@@ -31,6 +31,7 @@ void ShutdownGraphicsModule() {
   FlushSpriteBatch();
   SelectRenderTarget(-2);
   // Images go first: their textures are deleted while the renderer still counts as alive.
+  ShutdownImageFilters();
   ReleaseAllImageRecords();
   ShutdownTextRenderer();
   ShutdownSpriteRenderer();

@@ -28,14 +28,18 @@ HandleReleaser releasers[HANDLE_KIND_MASK + 1] = {};
 
 GLuint scratchFbo = 0;
 
-// A framebuffer with the texture attached, for reading from or blitting into it.
-GLuint ScratchFramebufferFor(const Texture& texture) {
+}  // namespace
+
+// A framebuffer with the texture attached, for reading from or drawing into it.
+unsigned FramebufferForTexture(const Texture& texture) {
   if (texture.fbo) return texture.fbo;
   if (!scratchFbo) glGenFramebuffers(1, &scratchFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, scratchFbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);
   return scratchFbo;
 }
+
+namespace {
 
 ObjectHandle AddImage(std::unique_ptr<Image> image) {
   ObjectHandle h = Images().Add(std::move(image));
@@ -131,7 +135,7 @@ bool ReadImageRect(const Image& image, RgbaImage& out) {
   out.width = image.width;
   out.height = image.height;
   out.pixels.assign(static_cast<size_t>(image.width) * image.height * 4, 0);
-  GLuint fbo = ScratchFramebufferFor(t);
+  GLuint fbo = FramebufferForTexture(t);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   int glY = t.bottomUp ? t.height - (image.y + image.height) : image.y;
@@ -148,24 +152,6 @@ bool ReadImageRect(const Image& image, RgbaImage& out) {
       std::memcpy(b, tmp.data(), row);
     }
   }
-  return true;
-}
-
-bool WriteImageRect(const Image& image, const RgbaImage& picture) {
-  if (!image.texture || !GraphicsAlive() || picture.Empty()) return false;
-  FlushGraphicsBatch();
-  const Texture& t = *image.texture;
-  int w = std::min(picture.width, image.width), h = std::min(picture.height, image.height);
-  std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    int sy = t.bottomUp ? h - 1 - y : y;  // GL rows run upward in bottom-up textures
-    std::memcpy(&rows[static_cast<size_t>(y) * w * 4], picture.Pixel(0, sy), static_cast<size_t>(w) * 4);
-  }
-  int glY = t.bottomUp ? t.height - (image.y + h) : image.y;
-  glBindTexture(GL_TEXTURE_2D, t.id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, image.x, glY, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
   return true;
 }
 
@@ -363,7 +349,7 @@ int CopyScreenToImage(int x1, int y1, int x2, int y2, ObjectHandle handle) {
   int w = x2 - x1, h = y2 - y1;
   const Texture& t = *image->texture;
   if (CurrentTargetFramebuffer() == t.fbo && t.fbo) return -1;  // copying a target into itself
-  GLuint dst = ScratchFramebufferFor(t);
+  GLuint dst = FramebufferForTexture(t);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, CurrentTargetFramebuffer());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
   glDisable(GL_SCISSOR_TEST);
@@ -381,145 +367,6 @@ int CopyScreenToImage(int x1, int y1, int x2, int y2, ObjectHandle handle) {
   glBlitFramebuffer(x1, srcY0, x2, srcY1, dstX0, dstY0, dstX1, dstY1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   RebindCurrentTarget();
   return 0;
-}
-
-// ---- Filters --------------------------------------------------------------------------
-
-namespace {
-
-uint8_t Clamp255(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0l, 255l)); }
-
-void FilterMonochrome(RgbaImage& p, int cb, int cr) {
-  for (size_t i = 0; i < p.pixels.size(); i += 4) {
-    uint8_t* q = &p.pixels[i];
-    double y = 0.299 * q[0] + 0.587 * q[1] + 0.114 * q[2];
-    q[0] = Clamp255(y + 1.402 * cr);
-    q[1] = Clamp255(y - 0.344136 * cb - 0.714136 * cr);
-    q[2] = Clamp255(y + 1.772 * cb);
-  }
-}
-
-// Separable Gaussian over `width` taps (8, 16 or 32) with sigma = strength / 100 pixels;
-// edges repeat the border pixel.
-void FilterGaussian(RgbaImage& p, int width, int strength) {
-  int taps = width <= 8 ? 8 : (width <= 16 ? 16 : 32);
-  int radius = taps / 2;
-  double sigma = std::max(strength, 1) / 100.0;
-  std::vector<float> kernel(2 * radius + 1);
-  double sum = 0;
-  for (int i = -radius; i <= radius; ++i) {
-    double w = std::exp(-(i * i) / (2 * sigma * sigma));
-    kernel[i + radius] = static_cast<float>(w);
-    sum += w;
-  }
-  for (float& k : kernel) k = static_cast<float>(k / sum);
-  int w = p.width, h = p.height;
-  std::vector<float> tmp(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (int i = -radius; i <= radius; ++i) {
-        const uint8_t* s = p.Pixel(std::clamp(x + i, 0, w - 1), y);
-        float k = kernel[i + radius];
-        for (int c = 0; c < 4; ++c) acc[c] += s[c] * k;
-      }
-      std::memcpy(&tmp[(static_cast<size_t>(y) * w + x) * 4], acc, sizeof acc);
-    }
-  }
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (int i = -radius; i <= radius; ++i) {
-        const float* s = &tmp[(static_cast<size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 4];
-        float k = kernel[i + radius];
-        for (int c = 0; c < 4; ++c) acc[c] += s[c] * k;
-      }
-      uint8_t* q = p.Pixel(x, y);
-      for (int c = 0; c < 4; ++c) q[c] = Clamp255(acc[c]);
-    }
-  }
-}
-
-RgbaImage FilterDownscale(const RgbaImage& p, int factor) {
-  int f = factor <= 2 ? 2 : (factor <= 4 ? 4 : 8);
-  RgbaImage out;
-  out.width = std::max(1, p.width / f);
-  out.height = std::max(1, p.height / f);
-  out.pixels.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      int acc[4] = {0, 0, 0, 0}, n = 0;
-      for (int j = 0; j < f; ++j) {
-        for (int i = 0; i < f; ++i) {
-          int sx = x * f + i, sy = y * f + j;
-          if (sx >= p.width || sy >= p.height) continue;
-          const uint8_t* s = p.Pixel(sx, sy);
-          for (int c = 0; c < 4; ++c) acc[c] += s[c];
-          ++n;
-        }
-      }
-      uint8_t* q = out.Pixel(x, y);
-      for (int c = 0; c < 4; ++c) q[c] = static_cast<uint8_t>(n ? (acc[c] + n / 2) / n : 0);
-    }
-  }
-  return out;
-}
-
-bool Compare(int code, int value, int threshold) {
-  switch (code) {
-    case IMAGE_COMPARE_NEVER: return false;
-    case IMAGE_COMPARE_LESS: return value < threshold;
-    case IMAGE_COMPARE_EQUAL: return value == threshold;
-    case IMAGE_COMPARE_LESS_EQUAL: return value <= threshold;
-    case IMAGE_COMPARE_GREATER: return value > threshold;
-    case IMAGE_COMPARE_NOT_EQUAL: return value != threshold;
-    case IMAGE_COMPARE_GREATER_EQUAL: return value >= threshold;
-    case IMAGE_COMPARE_ALWAYS: return true;
-    default: return false;
-  }
-}
-
-void FilterBrightClip(RgbaImage& p, int compare, int threshold, int fill, uint32_t fillColor, int fillAlpha) {
-  uint8_t r = static_cast<uint8_t>(fillColor >> 16), g = static_cast<uint8_t>(fillColor >> 8),
-          b = static_cast<uint8_t>(fillColor), a = static_cast<uint8_t>(std::clamp(fillAlpha, 0, 255));
-  for (size_t i = 0; i < p.pixels.size(); i += 4) {
-    uint8_t* q = &p.pixels[i];
-    int bright = (q[0] * 299 + q[1] * 587 + q[2] * 114) / 1000;
-    if (!Compare(compare, bright, threshold)) continue;
-    if (fill) {
-      q[0] = r;
-      q[1] = g;
-      q[2] = b;
-      q[3] = a;
-    } else {
-      q[0] = q[1] = q[2] = q[3] = 0;
-    }
-  }
-}
-
-int RunFilter(Image* source, Image* target, int kind, int p0, int p1, int p2, int p3, int p4) {
-  if (!source || !target) return -1;
-  if (kind < IMAGE_FILTER_MONOCHROME || kind > IMAGE_FILTER_BRIGHT_CLIP) return -1;
-  RgbaImage picture;
-  if (!ReadImageRect(*source, picture)) return -1;
-  switch (kind) {
-    case IMAGE_FILTER_MONOCHROME: FilterMonochrome(picture, p0, p1); break;
-    case IMAGE_FILTER_GAUSSIAN: FilterGaussian(picture, p0, p1); break;
-    case IMAGE_FILTER_DOWNSCALE: picture = FilterDownscale(picture, p0); break;
-    case IMAGE_FILTER_BRIGHT_CLIP: FilterBrightClip(picture, p0, p1, p2, static_cast<uint32_t>(p3), p4); break;
-  }
-  return WriteImageRect(*target, picture) ? 0 : -1;
-}
-
-}  // namespace
-
-int FilterImage(ObjectHandle image, int kind, int p0, int p1, int p2, int p3, int p4) {
-  Image* record = DrawableImage(image);
-  return RunFilter(record, record, kind, p0, p1, p2, p3, p4);
-}
-
-int FilterImageInto(ObjectHandle source, ObjectHandle target, int kind, int p0, int p1, int p2, int p3, int p4) {
-  return RunFilter(DrawableImage(source), DrawableImage(target), kind, p0, p1, p2, p3, p4);
 }
 
 // ---- Release --------------------------------------------------------------------------

@@ -314,7 +314,10 @@ void PrepareModelBatchData(ModelBase* base) { Record("PrepareModelBatchData", ba
 void SetupModelPhysics(Model* model) { Record("SetupModelPhysics", model ? model->handle : -1); }
 void ReleaseModelPhysics(Model* model) { Record("ReleaseModelPhysics", model ? model->handle : -1); }
 
-void FlushBatchedVertices() { Scene::FlushPending2D(); }
+void FlushBatchedVertices() {
+  Record("FlushBatchedVertices", -1);
+  Scene::FlushPending2D();
+}
 // Batched model drawing is never switched on, so nothing waits here.
 void FlushModelDrawBatch() {}
 
@@ -337,6 +340,8 @@ int IsBoxOutsideViewFrustum(const Vector3 corners[8]) { return Scene::IsBoxOutsi
 void DrawModelMeshOnDevice(ModelMesh* mesh, int listIndex) {
   if (!mesh || !current.model || !current.loc) return;
   Model& model = *current.model;
+  // Recorded with the mesh's index in place of a handle.
+  Record("DrawModelMeshOnDevice", static_cast<ObjectHandle>(mesh - model.meshes));
   const Scene::ShaderLocations& l = *current.loc;
   const BaseMesh& bm = *mesh->base;
   const ModelFrame& frame = *mesh->frame;

@@ -56,7 +56,7 @@ int GetMaxTextureSize();
 // What the back end has been asked to do, in call order (tests and diagnostics).
 struct ModelBackendCall {
   std::string name;
-  ObjectHandle handle;  // base or model handle, -1 where none applies
+  ObjectHandle handle;  // base or model handle (the mesh index for mesh draws), -1 where none applies
 };
 std::vector<ModelBackendCall> GetModelBackendCalls();
 void ClearModelBackendCalls();

@@ -109,6 +109,10 @@ HandleTable<PcmBuffer>& PcmBuffers() {
 
 bool load3DSounds = false;
 
+// The listener as OpenAL takes it, kept so that a new output gets it again.
+float listenerPosition[3] = {0.0f, 0.0f, 0.0f};
+float listenerOrientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // ---- loading -------------------------------------------------------------------------
@@ -230,7 +234,7 @@ void ReleaseVoice(Voice& v, int64_t resumePos) {
 bool FillChunk(const Sound& s, Voice& v, Chunk& c) {
   const SoundData& d = *s.data;
   static thread_local std::vector<int16_t> samples;
-  samples.resize(static_cast<size_t>(CHUNK_FRAMES * d.channels));
+  samples.resize(static_cast<size_t>(CHUNK_FRAMES * 2));
   int64_t loopStart = 0, loopEnd = d.frames;
   if (v.looping) LoopRange(s, loopStart, loopEnd);
   c.segments.clear();
@@ -261,8 +265,15 @@ bool FillChunk(const Sound& s, Voice& v, Chunk& c) {
     c.frames += got;
   }
   if (c.frames == 0) return false;
-  alBufferData(c.buffer, d.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
-               static_cast<ALsizei>(c.frames * d.channels * 2), d.sampleRate);
+  int channels = d.channels;
+  if (channels == 1 && !s.positional) {
+    // A plain mono sound plays at full level on both sides, not panned to the centre
+    // (which would lower it by 3 dB against stereo sounds).
+    for (int64_t i = c.frames - 1; i >= 0; --i) samples[2 * i] = samples[2 * i + 1] = samples[i];
+    channels = 2;
+  }
+  alBufferData(c.buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
+               static_cast<ALsizei>(c.frames * channels * 2), d.sampleRate);
   return true;
 }
 
@@ -420,6 +431,19 @@ void ServiceVoices() {
   });
 }
 
+void StopEveryVoice() {
+  Lock lock(Mutex());
+  Sounds().ForEach([](ObjectHandle, Sound& s) {
+    for (Voice& v : s.voices) ReleaseVoice(v, 0);
+  });
+}
+
+void ApplyListener() {
+  Lock lock(Mutex());
+  alListenerfv(AL_POSITION, listenerPosition);
+  alListenerfv(AL_ORIENTATION, listenerOrientation);
+}
+
 void ReleaseEverything() {
   Lock lock(Mutex());
   Sounds().ForEach([](ObjectHandle, Sound& s) {
@@ -428,6 +452,9 @@ void ReleaseEverything() {
   Sounds().ReleaseAll();
   PcmBuffers().ReleaseAll();
   load3DSounds = false;
+  listenerPosition[0] = listenerPosition[1] = listenerPosition[2] = 0.0f;
+  const float facing[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+  std::copy(facing, facing + 6, listenerOrientation);
 }
 
 }  // namespace SoundInternal
@@ -496,6 +523,7 @@ int SetLoad3DSounds(int enabled) {
 
 int StartSound(ObjectHandle handle, int playMode, int fromStart) {
   if (playMode != SOUND_PLAY_WAIT && playMode != SOUND_PLAY_BACKGROUND && playMode != SOUND_PLAY_LOOP) return -1;
+  if (!SoundInternal::OutputOpen()) return -1;
   int voiceIndex;
   {
     Lock lock(SoundInternal::Mutex());
@@ -600,13 +628,16 @@ int SetListenerPose(const Vector3& position, const Vector3& frontTarget) {
   float ax = frontTarget.x - position.x, ay = frontTarget.y - position.y, az = frontTarget.z - position.z;
   float length = std::sqrt(ax * ax + ay * ay + az * az);
   Lock lock(SoundInternal::Mutex());
-  alListener3f(AL_POSITION, position.x, position.y, -position.z);
+  listenerPosition[0] = position.x;
+  listenerPosition[1] = position.y;
+  listenerPosition[2] = -position.z;
   if (length > 1e-6f) {
     // Straight up or down leaves +Y useless as the up direction; take the world's forward.
     bool vertical = std::fabs(ax) + std::fabs(az) <= 1e-6f * length;
-    float orientation[6] = {ax, ay, -az, 0.0f, vertical ? 0.0f : 1.0f, vertical ? -1.0f : 0.0f};
-    alListenerfv(AL_ORIENTATION, orientation);
+    const float orientation[6] = {ax, ay, -az, 0.0f, vertical ? 0.0f : 1.0f, vertical ? -1.0f : 0.0f};
+    std::copy(orientation, orientation + 6, listenerOrientation);
   }
+  SoundInternal::ApplyListener();
   return 0;
 }
 

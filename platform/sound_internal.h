@@ -18,6 +18,11 @@ void ServiceVoices();
 // Stops every voice and frees every sound and PCM buffer (module shutdown).
 void ReleaseEverything();
 
+// Stops every voice and frees its OpenAL objects; the sounds stay loaded (output change).
+void StopEveryVoice();
+// Hands the listener's last pose to the current OpenAL context.
+void ApplyListener();
+
 // The samples of a loaded PCM buffer, or nullptr for a bad or still loading handle.
 std::shared_ptr<const SoundDecode::PcmData> PcmBufferData(ObjectHandle pcm);
 

@@ -22,6 +22,9 @@ void SetOutput(Output output);
 // The output that is open now (meaningful while the kit runs).
 Output CurrentOutput();
 
+// Makes the device output behave as if its device had been unplugged.
+void SimulateDeviceLoss();
+
 // Hand-rendered output: renders `frames` frames (44100 Hz stereo float, interleaved) and
 // appends them to `captured` when given.
 void Render(int frames, std::vector<float>* captured);

@@ -45,6 +45,8 @@ struct FontState {
   FT_Face face = nullptr;  // resolved for family + weight
   bool resolved = false;
   std::string resolvedKey;
+  // Faces already resolved, by family and weight (nullptr: nothing usable).
+  std::map<std::string, FT_Face> resolvedFaces;
 
   unsigned atlas = 0;
   int shelfX = 0, shelfY = 0, shelfHeight = 0;
@@ -120,7 +122,13 @@ FT_Face CurrentFace() {
   if (font.resolved && key == font.resolvedKey) return font.face;
   font.resolved = true;
   font.resolvedKey = key;
+  auto known = font.resolvedFaces.find(key);
+  if (known != font.resolvedFaces.end()) {
+    font.face = known->second;
+    return font.face;
+  }
   font.face = nullptr;
+  font.resolvedFaces[key] = nullptr;
   std::string file, matched;
   int index = 0;
   bool found = MatchFont(font.family, font.weight, file, index, matched);
@@ -137,6 +145,7 @@ FT_Face CurrentFace() {
     return nullptr;
   }
   font.face = OpenFace(file, index);
+  font.resolvedFaces[key] = font.face;
   return font.face;
 }
 
@@ -257,6 +266,7 @@ int LineHeight(FT_Face face) {
 int MeasureText(FT_Face face, const std::vector<uint32_t>& text) {
   int width = 0, pen = 0;
   for (uint32_t c : text) {
+    if (c == '\r') continue;
     if (c == '\n') {
       width = std::max(width, pen);
       pen = 0;
@@ -275,6 +285,7 @@ void EmitText(FT_Face face, int x, int y, const std::vector<uint32_t>& text, uin
   int lineHeight = LineHeight(face);
   int penX = x, baseline = y + ascender;
   for (uint32_t c : text) {
+    if (c == '\r') continue;
     if (c == '\n') {
       penX = x;
       baseline += lineHeight;
@@ -316,7 +327,7 @@ int DrawCodePoints(int x, int y, const std::vector<uint32_t>& text, uint32_t col
   // Render every glyph first so that an atlas restart cannot happen between the outline
   // and the body of one string.
   for (uint32_t c : text) {
-    if (c != '\n') Glyph(face, c);
+    if (c != '\n' && c != '\r') Glyph(face, c);
   }
   if (!EnsureAtlas()) return -1;
   if (font.style & FONT_STYLE_OUTLINE) {
@@ -358,6 +369,7 @@ void ShutdownTextRenderer() {
     if (entry.second) FT_Done_Face(entry.second);
   }
   font.faces.clear();
+  font.resolvedFaces.clear();
   font.glyphs.clear();
   font.face = nullptr;
   font.resolved = false;

@@ -33,7 +33,7 @@ void ShowLoadingScreen(ObjectHandle logo) {
   const uint32_t white = Kit::MakePackedColor(255, 255, 255);
   for (int k = 0; Kit::CountPendingLoads() != 0; ++k) {
     Kit::ClearRenderTarget();
-    ShellKit::SetBlendMode(1, static_cast<int>(std::sin(static_cast<float>(k) * 0.05f) * 128 + 128));
+    ShellKit::SetBlendMode(1, static_cast<int>(std::sin(static_cast<double>(static_cast<float>(k) * 0.05f)) * 128 + 128));
     char text[64];
     std::snprintf(text, sizeof(text), "NowLoading %d", Kit::CountPendingLoads());
     ShellKit::DrawTextLine(1120, 688, white, text);

@@ -1,73 +1,84 @@
 #include "shell/kit_adapter.h"
 
+#include "archive/file_access.h"
+#include "platform/drawing.h"
+#include "platform/sound.h"
+#include "platform/text.h"
+
 namespace ShellKit {
 
 namespace {
 
-// Stand-ins for kit calls the kit does not offer yet: loads fail like a missing file,
-// everything else does nothing.
-int Nop1(int) { return 0; }
-int NopText(const char*) { return 0; }
-ObjectHandle FailLoad(const char*) { return -1; }
-ObjectHandle FailBlank(int, int) { return -1; }
-int NopCopy(int, int, int, int, ObjectHandle) { return -1; }
-int NopFilter(ObjectHandle, int, int, int) { return -1; }
-int FailHandle(ObjectHandle) { return -1; }
-int Nop0() { return 0; }
-int Nop2(int, int) { return 0; }
-int Nop3(int, int, int) { return 0; }
-int NopDraw(int, int, ObjectHandle, int) { return 0; }
-int NopDrawRotated(int, int, double, double, ObjectHandle, int) { return 0; }
-int NopRect(int, int, int, int, uint32_t, int) { return 0; }
-int NopTextLine(int, int, uint32_t, const char*) { return 0; }
-ObjectHandle FailSoundLoad(const char*, int, int) { return -1; }
-int FailStart(ObjectHandle, int, int) { return -1; }
-int NotPlaying(ObjectHandle) { return 0; }
-int FailVolume(int, ObjectHandle) { return -1; }
-int FailPosition(Vector3, ObjectHandle) { return -1; }
-int FailRange(float, ObjectHandle) { return -1; }
-int NopListener(Vector3, Vector3) { return 0; }
+// Forwards to the kit and the archive layer, adapting the shell's argument lists.
+int EnableArchivesCall(int enabled) {
+  ::EnableArchives(enabled);
+  return 0;
+}
+int SetArchiveExtensionCall(const char* extension) {
+  ::SetArchiveFileExtension(extension);
+  return 0;
+}
+ObjectHandle LoadImageCall(const char* path) { return Kit::LoadImageFile(path, 0); }
+ObjectHandle CreateBlankCall(int w, int h) { return Kit::CreateBlankImage(w, h); }
+int FilterCall(ObjectHandle image, int kind, int p1, int p2) { return Kit::FilterImage(image, kind, p1, p2); }
+int DrawRotatedCall(int x, int y, double scale, double angle, ObjectHandle image, int transparent) {
+  return Kit::DrawImageRotated(x, y, scale, angle, image, transparent);
+}
+int FontFaceCall(const char* face) { return Kit::SetDefaultFontFace(face); }
+int TextLineCall(int x, int y, uint32_t colour, const char* text) { return Kit::DrawTextLine(x, y, text, colour); }
+ObjectHandle LoadSoundCall(const char* path, int buffers, int reuse) { return Kit::LoadSoundFile(path, buffers, reuse); }
+int StartSoundCall(ObjectHandle s, int mode, int fromStart) { return Kit::StartSound(s, mode, fromStart); }
+int PositionCall(Vector3 p, ObjectHandle s) { return Kit::SetSoundPosition3D(p, s); }
+int ListenerCall(Vector3 p, Vector3 t) { return Kit::SetListenerPose(p, t); }
+
+// Stand-ins for the model calls until the model layer offers them: loads fail like a
+// missing file, everything else is refused.
+ObjectHandle FailModelLoad(const char*) { return -1; }
+int FailModelHandle(ObjectHandle) { return -1; }
+int NoModels() { return 0; }
 int FailAttach(ObjectHandle, int, ObjectHandle, int) { return -1; }
 float FailTotalTime(ObjectHandle, int) { return -1.0f; }
+// Until the 3D scene calls exist the switches have nothing to switch.
+int NoScene(int) { return 0; }
 
 const Ops kDefaultOps = {
-    .EnableArchives = Nop1,
-    .SetArchiveFileExtension = NopText,
-    .SetTextureFilter = Nop1,
-    .LoadImageFile = FailLoad,
-    .CreateBlankImage = FailBlank,
-    .CopyScreenToImage = NopCopy,
-    .FilterImage = NopFilter,
-    .ReleaseHandle = FailHandle,
-    .ReleaseAllImages = Nop0,
-    .SetBlendMode = Nop2,
-    .SetDrawTint = Nop3,
-    .DrawImage = NopDraw,
-    .DrawImageRotated = NopDrawRotated,
-    .DrawRectangle = NopRect,
-    .SetDefaultFontFace = NopText,
-    .SetDefaultFontStyle = Nop1,
-    .SetDefaultFontSize = Nop1,
-    .SetDefaultFontWeight = Nop1,
-    .DrawTextLine = NopTextLine,
-    .LoadSoundFile = FailSoundLoad,
-    .SetLoad3DSounds = Nop1,
-    .StartSound = FailStart,
-    .StopSound = FailHandle,
-    .IsSoundPlaying = NotPlaying,
-    .SetSoundVolume = FailVolume,
-    .SetSoundLoopStart = FailVolume,
-    .SetSoundPosition3D = FailPosition,
-    .SetSoundRange3D = FailRange,
-    .SetListenerPose = NopListener,
-    .ReleaseAllSounds = Nop0,
-    .LoadModelFile = FailLoad,
-    .ReleaseModel = FailHandle,
-    .ReleaseAllModels = Nop0,
+    .EnableArchives = EnableArchivesCall,
+    .SetArchiveFileExtension = SetArchiveExtensionCall,
+    .SetTextureFilter = Kit::SetTextureFilter,
+    .LoadImageFile = LoadImageCall,
+    .CreateBlankImage = CreateBlankCall,
+    .CopyScreenToImage = Kit::CopyScreenToImage,
+    .FilterImage = FilterCall,
+    .ReleaseHandle = Kit::ReleaseHandle,
+    .ReleaseAllImages = Kit::ReleaseAllImages,
+    .SetBlendMode = Kit::SetBlendMode,
+    .SetDrawTint = Kit::SetDrawTint,
+    .DrawImage = Kit::DrawImage,
+    .DrawImageRotated = DrawRotatedCall,
+    .DrawRectangle = Kit::DrawRectangle,
+    .SetDefaultFontFace = FontFaceCall,
+    .SetDefaultFontStyle = Kit::SetDefaultFontStyle,
+    .SetDefaultFontSize = Kit::SetDefaultFontSize,
+    .SetDefaultFontWeight = Kit::SetDefaultFontWeight,
+    .DrawTextLine = TextLineCall,
+    .LoadSoundFile = LoadSoundCall,
+    .SetLoad3DSounds = Kit::SetLoad3DSounds,
+    .StartSound = StartSoundCall,
+    .StopSound = Kit::StopSound,
+    .IsSoundPlaying = Kit::IsSoundPlaying,
+    .SetSoundVolume = Kit::SetSoundVolume,
+    .SetSoundLoopStart = Kit::SetSoundLoopStart,
+    .SetSoundPosition3D = PositionCall,
+    .SetSoundRange3D = Kit::SetSoundRange3D,
+    .SetListenerPose = ListenerCall,
+    .ReleaseAllSounds = Kit::ReleaseAllSounds,
+    .LoadModelFile = FailModelLoad,
+    .ReleaseModel = FailModelHandle,
+    .ReleaseAllModels = NoModels,
     .AttachAnimation = FailAttach,
     .GetAttachedAnimTotalTime = FailTotalTime,
-    .EnableDepthTest3D = Nop1,
-    .EnableDepthWrite3D = Nop1,
+    .EnableDepthTest3D = NoScene,
+    .EnableDepthWrite3D = NoScene,
 };
 
 Ops currentOps = kDefaultOps;

@@ -1,8 +1,8 @@
 // The kit calls the shell makes for images, text, sound, models, the 3D switches and the
-// archive settings, gathered in one table. Each entry forwards to the kit's own call where
-// the kit has it; until then it is a stand-in that fails softly (loads give -1, draws do
-// nothing), which is how the kit treats a missing file anyway. Tests swap entries to watch
-// or fake what the shell asks of the kit.
+// archive settings, gathered in one table. Each entry forwards to the kit's own call; the
+// model and 3D-switch entries are stand-ins that fail softly (loads give -1) until the
+// model layer and the 3D scene offer them. Tests swap entries to watch or fake what the
+// shell asks of the kit.
 #pragma once
 #include <cstdint>
 

@@ -1,8 +1,319 @@
-// Stand-ins for the prologue until it is built: nothing is loaded and the script is over
-// at once (a test may queue frames of script as 1s before the closing 0).
-#include "shell/screens.h"
-#include "shell/stand_ins.h"
+// The talk window (two portraits over a text box that opens from the left) with its advance
+// rule, and the prologue: its loader, set-up, script and animated pictures.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
 
-void LoadPrologueAssets() { StandIn::Called("LoadPrologueAssets", 0); }
-void SetupPrologueScene() { StandIn::Called("SetupPrologueScene", 0); }
-bool RunPrologueTalk() { return StandIn::Called("RunPrologueTalk", 0) != 0; }
+#include "platform/drawing.h"
+#include "platform/input.h"
+#include "platform/system.h"
+#include "shell/frame_loop.h"
+#include "shell/kit_adapter.h"
+#include "shell/screen_kit.h"
+#include "shell/screen_texts.h"
+#include "shell/screens.h"
+#include "shell/sound_manager.h"
+#include "shell/text_copy.h"
+#include "state/asset_tables.h"
+#include "state/combat_pools.h"
+#include "state/player_state.h"
+#include "state/screen_state.h"
+#include "state/shared_state.h"
+#include "state/sound_state.h"
+#include "state/stage_state.h"
+
+namespace {
+
+constexpr double kHalfPi = 1.57079631765;
+constexpr int kPrologueEndLine = 20;
+constexpr int kClosingTalkStart = 100090;  // closing talks of a stage start at frame 100000
+
+ObjectHandle FaceOf(const ObjectHandle* faces, int count, int face) {
+  return (face >= 0 && face < count) ? faces[face] : -1;
+}
+
+// Eases a portrait toward the target of its mode and sets the tint; false for an unknown
+// mode (the portrait stays where it is, the tint as it was).
+void MovePortrait(TalkPortrait& p, int listeningX, int speakingX, int outX) {
+  int target;
+  switch (p.mode) {
+    case 0:
+      ShellKit::SetDrawTint(192, 192, 192);
+      target = listeningX;
+      break;
+    case 1:
+      ShellKit::SetDrawTint(255, 255, 255);
+      target = speakingX;
+      break;
+    case 2:
+      ShellKit::SetDrawTint(255, 255, 255);
+      target = outX;
+      break;
+    default:
+      return;
+  }
+  p.x += (target - p.x) / 10;
+}
+
+void LoadingFrames() {
+  if (Kit::PumpMessages() != 0) return;
+  const uint32_t white = Kit::MakePackedColor(255, 255, 255);
+  for (int k = 0; ScreenKit::CountPendingLoads() != 0; ++k) {
+    Kit::ClearRenderTarget();
+    ShellKit::SetBlendMode(1, static_cast<int>(std::sin(static_cast<float>(k) * 0.05f) * 128 + 128));
+    char text[32];
+    std::snprintf(text, sizeof(text), "NowLoading %d", ScreenKit::CountPendingLoads());
+    ShellKit::DrawTextLine(1120, 688, white, text);
+    Kit::PresentFrame();
+    if (Kit::PumpMessages() != 0) break;
+  }
+}
+
+// One line of the prologue script: the portraits' modes and faces (-1 unchanged) and the
+// sprite slots it shows.
+struct ScriptLine {
+  int leftMode, leftFace, rightMode, rightFace;
+  int spriteA, spriteB;  // -1 none
+};
+
+const ScriptLine kScript[PROLOGUE_LINE_COUNT] = {
+    {-1, -1, -1, -1, -1, -1},  // 0 the place
+    {1, 4, -1, -1, 4, -1},     // 1 heroine
+    {1, 3, -1, -1, -1, -1},    // 2 heroine
+    {0, -1, -1, -1, -1, -1},   // 3 the friend, off screen
+    {1, 1, -1, -1, -1, -1},    // 4 heroine
+    {0, -1, 1, 3, 5, -1},      // 5 the friend
+    {1, -1, 0, -1, -1, -1},    // 6 heroine
+    {1, -1, 0, -1, -1, -1},    // 7 heroine
+    {0, -1, 1, 1, -1, -1},     // 8 the friend
+    {-1, -1, -1, 4, 0, 3},     // 9 the friend: balloon and pagoda
+    {1, 2, 0, -1, -1, -1},     // 10 heroine
+    {0, 1, 1, 3, -1, -1},      // 11 the friend
+    {-1, -1, -1, 1, -1, -1},   // 12 the friend
+    {1, -1, 0, -1, -1, -1},    // 13 heroine
+    {0, -1, 1, 2, -1, -1},     // 14 the friend
+    {-1, -1, -1, -1, -1, -1},  // 15 the friend
+    {1, 5, 0, -1, -1, -1},     // 16 heroine
+    {1, 1, 0, -1, -1, -1},     // 17 heroine
+    {1, 0, 0, -1, 1, 8},       // 18 heroine: frame and food
+    {0, -1, 1, 5, -1, -1},     // 19 the friend; moves on by itself
+};
+
+void Apply(int value, int32_t& field) {
+  if (value >= 0) field = value;
+}
+
+void ApplyScriptLine(int line) {
+  const ScriptLine& s = kScript[line];
+  Apply(s.leftMode, leftPortrait.mode);
+  Apply(s.leftFace, leftPortrait.face);
+  Apply(s.rightMode, rightPortrait.mode);
+  Apply(s.rightFace, rightPortrait.face);
+  for (int slot : {s.spriteA, s.spriteB}) {
+    if (slot >= 0) spriteSlots[slot].active = 1;
+  }
+  CopyTextBounded(talkText, PrologueLineText(line));
+  if (line == 19 && talkAdvanceAge > 180) talkLine += 1;
+}
+
+}  // namespace
+
+void AdvanceTalkLine() {
+  if (frameCounter <= 90 || talkActive != 1) return;
+  if (stageCleared != 0 && frameCounter < kClosingTalkStart) return;
+  const int pad = Kit::ReadPadBits(1);
+  if (talkAdvanceAge > 15 && (keyState[KEY_Z] == 1 || (pad & PAD_BUTTON_0) != 0)) {
+    talkLine += 1;
+    talkAdvanceAge = 0;
+    soundRequest = 8;
+  }
+  if (keyState[KEY_Q] == 1 || (pad & 0x100) != 0) {
+    talkLine += 1;
+    talkAdvanceAge = 0;
+    soundRequest = 8;
+  }
+}
+
+void DrawTalkWindow() {
+  ShellKit::EnableDepthTest3D(0);
+  ShellKit::EnableDepthWrite3D(0);
+  if (talkBoxWidth < 1200) talkBoxWidth = std::min(talkBoxWidth + 60, 1200);
+
+  MovePortrait(leftPortrait, -170, -90, -750);
+  ShellKit::SetBlendMode(0, 0);
+  ScreenKit::DrawImageMirrored(leftPortrait.x, leftPortrait.y, FaceOf(talkFacesLeft, 8, leftPortrait.face), 1);
+  MovePortrait(rightPortrait, 910, 830, 1430);
+  ShellKit::SetBlendMode(0, 0);
+  ShellKit::DrawImage(rightPortrait.x, rightPortrait.y, FaceOf(talkFacesRight, 8, rightPortrait.face), 1);
+
+  ShellKit::SetBlendMode(0, 0);
+  ShellKit::SetDrawTint(192, 192, 192);
+  ScreenKit::DrawImageStretched(40, 520, 40 + talkBoxWidth, 700, talkBoxImage, 1);
+
+  ShellKit::SetDefaultFontSize(36);
+  ShellKit::SetDefaultFontWeight(1);
+  talkText[TALK_TEXT_SIZE - 1] = '\0';
+  ShellKit::DrawTextLine(80, 560, Kit::MakePackedColor(255, 255, 255), talkText);
+
+  ShellKit::EnableDepthTest3D(1);
+  ShellKit::EnableDepthWrite3D(1);
+}
+
+void LoadPrologueAssets() {
+  ScreenKit::SetBackgroundLoading(1);
+  gaugeImage = ShellKit::LoadImageFile("Vyk/img/gauge.png");
+  fieldMeshImage = ShellKit::LoadImageFile("Vyk/img/field/field_mesh.png");
+  backCircleImage = ShellKit::LoadImageFile("Vyk/img/back_circle.png");
+  talkBoxImage = ShellKit::LoadImageFile("Vyk/img/system/black.png");
+  noTargetImage = ShellKit::LoadImageFile("Vyk/img/no_target.png");
+  backdropImage = ShellKit::LoadImageFile("Vyk/img/back/prologue_back.png");
+  bgmHandles[MUSIC_STAGE_AMBIENCE] = ShellKit::LoadSoundFile("Vyk/BGM/brak2_c_loop.ogg", 3, -1);
+  static const char* const kLeftFaces[6] = {"01_nomal.png",    "02_komari.png", "03_bikkuri.png",
+                                            "04_nikkori.png", "05_niko.png",   "06_maitta.png"};
+  static const char* const kRightFaces[6] = {"01_nomal.png",    "05_fuman.png", "03_naki.png",
+                                             "02_nikkori.png", "04_niko.png",  "06_oden.png"};
+  for (int i = 0; i < 6; ++i) {
+    talkFacesLeft[i] = ShellKit::LoadImageFile((std::string("Vyk/img/Talking/Tirwen/") + kLeftFaces[i]).c_str());
+  }
+  for (int i = 0; i < 6; ++i) {
+    talkFacesRight[i] = ShellKit::LoadImageFile((std::string("Vyk/img/Talking/Mave/") + kRightFaces[i]).c_str());
+  }
+  ScreenKit::SetBackgroundLoading(0);
+  ScreenKit::SelectRenderTarget(-2);
+  ShellKit::SetDefaultFontSize(16);
+  LoadingFrames();
+}
+
+void SetupPrologueScene() {
+  particleSpeed = static_cast<double>(0.7f);
+  playerPos = Vector3{12800, 200, 6400};
+  previousPlayerPos = playerPos;
+  cameraYaw = kHalfPi;
+  savedCameraYaw = kHalfPi;
+  playerHeading = kHalfPi;
+  cameraPos = Vector3{12800, 700, 5400};
+  cameraPitch = 0;
+  farClip = 51200;
+  shakeActive = 0;
+  shakeAge = 0;
+  shakeStrength = 1;
+  nearClip = 200;
+
+  ScreenKit::EnableLighting(1);
+  ScreenKit::EnableDefaultLight(0);
+  ScreenKit::SetDefaultLightDirection(Vector3{0, 1, 0});
+  ScreenKit::SetDefaultLightDiffuse(FloatColor{1, 1, 1, 1});
+  fogStart = 6400;
+  fogEnd = 12800;
+  ScreenKit::EnableFog(0);
+  ScreenKit::SetFogRgb(96, 96, 127);
+  ScreenKit::SetFogRange(6400, 12800);
+
+  CopyTextBounded(talkText, "");
+  playerState = 0;
+  playerStateAge = 0;
+  pauseDebounce = 0;
+  damageFlashAge = 100;
+  soundRequest = 0;
+  stageCleared = 0;
+  stageIndex = 0;
+  lockFlashAge = 0;
+  lockedGroup = NO_LOCKED_GROUP;
+  lockedUnit = NO_LOCKED_UNIT;
+  talkActive = 0;
+  talkLine = 0;
+  talkAdvanceAge = 0;
+
+  leftPortrait = TalkPortrait{2, 0, -600, 160};
+  rightPortrait = TalkPortrait{2, 0, 1280, 80};
+
+  for (int i = 0; i < BANNER_COUNT; ++i) {
+    banners[i].image = trophyImages[i];
+    banners[i].active = 0;
+    banners[i].age = 0;
+  }
+  for (SpriteSlot& slot : spriteSlots) {
+    slot.age = 0;
+    slot.active = 0;
+  }
+
+  ShellKit::SetSoundLoopStart(16444, bgmHandles[MUSIC_STAGE_AMBIENCE]);
+  fadeLevel = 100;
+  musicSlot = MUSIC_STAGE_AMBIENCE;
+  fadeActive = 0;
+
+  ShellKit::EnableDepthTest3D(1);
+  ShellKit::EnableDepthWrite3D(1);
+}
+
+bool RunPrologueTalk() {
+  AdvanceTalkLine();
+  if (frameCounter > 60) {
+    // Past the last line the script is over; two advances on one frame (Z and Q together)
+    // can step over line 20, so every later line ends it too.
+    if (talkLine >= kPrologueEndLine || talkLine < 0) {
+      CopyTextBounded(talkText, "");
+      talkActive = 0;
+      return false;
+    }
+    ApplyScriptLine(talkLine);
+  }
+  if (frameCounter == 60) {
+    talkBoxWidth = 0;
+    talkActive = 1;
+    talkAdvanceAge = -60;
+  }
+  if (talkActive == 1) DrawTalkWindow();
+  DrawPrologueSprites();
+  return true;
+}
+
+void DrawPrologueSprites() {
+  if (frameCounter == 0) {
+    spriteSlots[1].y = 480;
+    spriteSlots[8].y = 480;
+    spriteSlots[4].x = 340;
+    spriteSlots[4].y = 480;
+    spriteSlots[5].x = 1040;
+    spriteSlots[5].y = 480;
+  }
+  for (int i = 0; i < SPRITE_SLOT_COUNT; ++i) {
+    SpriteSlot& slot = spriteSlots[i];
+    if (slot.active == 0) continue;
+    const int a = slot.age;
+    switch (i) {
+      case 0:
+      case 3: {
+        slot.x = rightPortrait.x;
+        const double phase = static_cast<double>(static_cast<float>(a) / 180.0f) * 3.1415926353;
+        slot.y = static_cast<int>(std::sin(phase) * 20.0 + 120.0);
+        if (i == 0) {
+          slot.image = talkItemImages[0];
+        } else {
+          slot.image = (a % 120) < 60 ? talkItemImages[3] : talkItemImages[2];
+        }
+        break;
+      }
+      case 1:
+      case 8:
+        slot.x = 640;
+        if (slot.y > 360) slot.y -= (slot.y - 360) / 20;
+        slot.image = talkItemImages[i];
+        break;
+      case 4:
+        if (a < 60 || a > 180) slot.x -= 1;
+        slot.image = talkItemImages[4];
+        break;
+      case 5:
+        if (a < 60 || a > 180) slot.x += 1;
+        slot.image = talkItemImages[5];
+        break;
+      default:
+        continue;  // slots 2, 6 and 7 belong to the tutorial's hints
+    }
+    ShellKit::SetBlendMode(1, a > 180 ? 1695 - 8 * a : 9 * a);
+    ShellKit::SetDrawTint(255, 255, 255);
+    ShellKit::DrawImageRotated(slot.x, slot.y, 1.0, 0.0, slot.image, 1);
+  }
+}

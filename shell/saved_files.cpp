@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,18 +42,11 @@ bool MakeFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-const std::string& FailureText(const char* utf8) {
-  // Fixed messages are kept in code page 932 at run time.
-  static thread_local std::string converted;
-  converted = Kit::Utf8ToCp932(utf8);
-  return converted;
-}
-
 void ReportWriteFailure(const char* fileName, const char* utf8Message) {
   Kit::LogLine("Could not write %s; the previous file is kept", fileName);
-  // The message goes into a 256-byte buffer before it is shown.
+  // Fixed messages are kept in code page 932; the text goes into a 256-byte buffer.
   char message[256];
-  std::snprintf(message, sizeof(message), "%s", FailureText(utf8Message).c_str());
+  std::snprintf(message, sizeof(message), "%s", Kit::Utf8ToCp932(utf8Message).c_str());
   ShowNoticeScreen(message);
 }
 

@@ -1,5 +1,6 @@
-// The screens the shell's flow calls. Those not built yet are stand-ins (see stand_ins.h).
+// The screens the shell's flow calls.
 #pragma once
+#include <cstddef>
 
 // Title-menu results.
 enum TitleMenuResult : int {
@@ -14,14 +15,55 @@ enum TitleMenuResult : int {
 // Title scene and menu.
 void SetupTitleScene();
 void DrawTitleScene();
+// The scrolling stripe backdrop of the title and the menu screens. It leaves additive
+// blending at 255 and tint (96, 128, 255) set.
+void DrawStripeBackground();
+void DrawTitleMenuCarousel(int cursor);
 int RunTitleMenu();
+// Releases the title's work screens (also done before new ones are made).
+void ReleaseTitleWorkScreens();
+
 // Options, records and extras: SCENE_TITLE or SCENE_QUIT.
 int RunOptionsMenu();
 int RunHighScoreScreen();
 int RunExtrasMenu();
+
+// Options' value screens.
+void DrawOptionsPage(int cursor);
+int RunSoundVolumeOption();
+bool RunScreenModeOption();
+bool RunTalkSceneOption();
+bool RunAimModeOption();
+
+// Key configuration: 0 back to the options, SCENE_QUIT for Esc or a failed capture.
+int RunKeyConfigScreen();
+int CaptureBindingInput(int action);
+// Writes the display text of bindings[action] (at most textSize - 1 bytes).
+void FormatBindingName(int action, char* text, size_t textSize);
+void DrawKeyConfigPage(int cursor, int mode);
+
 // Pause menu: SCENE_CONTINUE, SCENE_TITLE or SCENE_QUIT.
 int RunPauseMenu();
-// Prologue.
+// Retry menu: SCENE_RETRY_BOSS, SCENE_RESTART_STAGE, SCENE_GAME_OVER or SCENE_QUIT.
+int RunRetryMenu();
+void ResetStageToBoss();
+
+// Talk window and prologue.
+void AdvanceTalkLine();
+void DrawTalkWindow();
 void LoadPrologueAssets();
 void SetupPrologueScene();
 bool RunPrologueTalk();
+void DrawPrologueSprites();
+
+// Results, the eliminated-all check and the records screen.
+void CheckEliminatedAll(int lastWaveFrame);
+bool RunStageResults();
+void DrawResultsBackground();
+
+// Extras: trophy room and music room.
+void InitMusicRoomTracks();
+void DrawTrophyDetails(int cell);
+void DrawMusicRoom(int selected);
+void DrawSpectrum();
+void PlayMusicRoomTrack(int track);

@@ -1,8 +1,259 @@
-// Stand-ins for the title scene and menu until they are built: the title draws nothing
-// and the menu answers at once (story, unless a test queued another answer).
-#include "shell/screens.h"
-#include "shell/stand_ins.h"
+// The title scene (two turning objects over the stripe backdrop, with a bloom glow and the
+// logo), the stripe backdrop the menu screens share, and the title menu's arc of planes.
+#include <cmath>
 
-void SetupTitleScene() { StandIn::Called("SetupTitleScene", 0); }
-void DrawTitleScene() {}
-int RunTitleMenu() { return StandIn::Called("RunTitleMenu", TITLE_ITEM_STORY); }
+#include "platform/drawing.h"
+#include "platform/input.h"
+#include "platform/system.h"
+#include "shell/common_assets.h"
+#include "shell/frame_loop.h"
+#include "shell/kit_adapter.h"
+#include "shell/screen_kit.h"
+#include "shell/screens.h"
+#include "shell/sound_manager.h"
+#include "state/asset_tables.h"
+#include "state/saved_records.h"
+#include "state/screen_state.h"
+#include "state/shared_state.h"
+#include "state/sound_state.h"
+
+namespace {
+
+constexpr double kPi = 3.1415926353;
+constexpr int kTitleMenuIdleFrames = 10800;
+constexpr const char* kMenuPlaneModel = "Vyk/3D_models/Floor/chouhoukei.mv1";
+
+bool TrophyItemOffered() { return saveData.trophyFlags[0] != 0; }
+
+bool UpHeld(int pad) { return (pad & PAD_UP) != 0 || keyState[KEY_UP] == 1; }
+bool DownHeld(int pad) { return (pad & PAD_DOWN) != 0 || keyState[KEY_DOWN] == 1; }
+
+// The planes are loaded when the menu opens and released whenever it ends, so opening the
+// menu again and again does not pile up model instances.
+void ReleaseMenuPlanes() {
+  for (TitleMenuPlane& plane : titleMenuPlanes) {
+    if (plane.model != -1) ShellKit::ReleaseModel(plane.model);
+    plane.model = -1;
+    plane.active = 0;
+  }
+}
+
+int LeaveTitleMenu(int result) {
+  ReleaseMenuPlanes();
+  return result;
+}
+
+}  // namespace
+
+void ReleaseTitleWorkScreens() {
+  for (ObjectHandle* screen : {&titleSceneScreen, &titleBrightScreen, &titleSmallScreen, &titleBlurScreen}) {
+    if (*screen != -1) ScreenKit::ReleaseHandle(*screen);
+    *screen = -1;
+  }
+}
+
+void SetupTitleScene() {
+  titleBlurStrength = 20000;
+
+  const ObjectHandle octahedron = enemyModels[1];
+  ScreenKit::SetModelPosition(octahedron, Vector3{0, 0, 0});
+  ScreenKit::SetModelScale(octahedron, Vector3{25, 20, 25});
+  ScreenKit::SetMaterialEmissiveColor(octahedron, 0, FloatColor{0.5f, 0.5f, 1.0f, 1.0f});
+  ScreenKit::SetModelOpacity(octahedron, 0.9f);
+
+  const ObjectHandle sphere = enemyModels[2];
+  ScreenKit::SetModelPosition(sphere, Vector3{0, 0, 0});
+  ScreenKit::SetModelScale(sphere, Vector3{10, 10, 10});
+  ScreenKit::SetMaterialEmissiveColor(sphere, 0, FloatColor{1.0f, 1.0f, 1.0f, 1.0f});
+  ScreenKit::SetModelOpacity(sphere, 0.9f);
+
+  ScreenKit::SetCameraFieldOfView(0.235619455575943f);
+  ScreenKit::SetCameraLookAt(Vector3{0, 20, -150}, Vector3{0, 0, 0});
+  ScreenKit::SetClearColor(0, 0, 0);
+
+  // The title's two extra lights replace any left from an earlier title start (the idle
+  // timeout restarts the title without passing through the menu, which removes them).
+  ScreenKit::DeleteAllExtraLights();
+  ScreenKit::EnableLighting(1);
+  ScreenKit::EnableDefaultLight(1);
+  ScreenKit::SetDefaultLightDirection(Vector3{0, 0, -1});
+  ScreenKit::CreatePointLight(Vector3{35, 35, -35}, 100.0f, 0.5f, 0.01f, 0.0f);
+  ScreenKit::CreateSpotLight(Vector3{0, -45, 0}, Vector3{0, 1, 0}, 0.942477822303772f, 0.6283185482025146f, 200.0f,
+                             0.1f, 0.01f, 0.0f);
+
+  // New work screens at every title start; the previous ones go first.
+  ReleaseTitleWorkScreens();
+  titleSceneScreen = ScreenKit::CreateRenderTarget(1280, 720);
+  titleBrightScreen = ScreenKit::CreateRenderTarget(1280, 720);
+  titleSmallScreen = ScreenKit::CreateRenderTarget(320, 180);
+  titleBlurScreen = ScreenKit::CreateRenderTarget(320, 180);
+}
+
+void DrawTitleScene() {
+  ShellKit::SetDrawTint(255, 255, 255);
+  ScreenKit::SelectRenderTarget(titleSceneScreen);
+  Kit::ClearRenderTarget();
+  ScreenKit::SetCameraClipRange(1.0f, 10000.0f);
+  ScreenKit::SetCameraFieldOfView(0.471238911151886f);
+  ScreenKit::SetCameraLookAt(Vector3{0, 20, -150}, Vector3{0, 0, 0});
+
+  DrawStripeBackground();
+
+  const float t = static_cast<float>(frameCounter);
+  const Vector3 turn{0.0f, t * 0.01f, -0.1f};
+  ScreenKit::SetModelRotationXYZ(enemyModels[2], turn);
+  ScreenKit::DrawModel(enemyModels[2]);
+  ScreenKit::SetModelRotationXYZ(enemyModels[1], turn);
+  ScreenKit::DrawModel(enemyModels[1]);
+
+  // Bloom: keep the brightest pixels, shrink them, blur them and add them back twice.
+  ScreenKit::FilterImageInto(titleSceneScreen, titleBrightScreen, Kit::IMAGE_FILTER_BRIGHT_CLIP,
+                             Kit::IMAGE_COMPARE_GREATER, 230, 1, 0, 255);
+  ScreenKit::FilterImageInto(titleBrightScreen, titleSmallScreen, Kit::IMAGE_FILTER_DOWNSCALE, 4);
+  ScreenKit::FilterImageInto(titleSmallScreen, titleBlurScreen, Kit::IMAGE_FILTER_GAUSSIAN, 8, titleBlurStrength);
+
+  ScreenKit::SelectRenderTarget(-2);
+  ShellKit::DrawImage(0, 0, titleSceneScreen, 0);
+  ShellKit::SetTextureFilter(1);
+  ShellKit::SetBlendMode(2, 255);
+  ScreenKit::DrawImageStretched(0, 0, 1280, 720, titleBlurScreen, 0);
+  ScreenKit::DrawImageStretched(0, 0, 1280, 720, titleBlurScreen, 0);
+
+  ShellKit::SetBlendMode(1, 255);
+  ShellKit::SetDrawTint(255, 255, 255);
+  ShellKit::DrawImageRotated(213, 72, 0.75, 0.0, logoImage, 1);
+}
+
+void DrawStripeBackground() {
+  int t = frameCounter;
+  if (t > 10000) t = (t - 1) % 10000 + 1;  // the same row as taking 10000 off until it is at most 10000
+
+  int w = 0, h = 0;
+  const ObjectHandle source = talkFacesLeft[0];
+  // Without a usable picture there are no rows to show (and nothing to divide by).
+  if (ScreenKit::QueryImageSize(source, &w, &h) == 0 && w > 0 && h > 0) {
+    const int rowA = ((t % h) + h) % h;
+    const int rowB = (((t + 500) % h) + h) % h;
+    const ObjectHandle first = ScreenKit::CreateSubImage(0, rowA, w, 1, source);
+    const ObjectHandle second = ScreenKit::CreateSubImage(0, rowB, w, 1, source);
+    ShellKit::SetDrawTint(32, 32, 64);
+    ShellKit::SetBlendMode(2, 255);
+    ShellKit::SetTextureFilter(1);
+    ScreenKit::DrawImageStretched(0, 0, 1280, 720, first, 0);
+    ScreenKit::DrawImageStretched(-1280, 0, 2560, 720, second, 0);
+    if (first != -1) ScreenKit::ReleaseHandle(first);
+    if (second != -1) ScreenKit::ReleaseHandle(second);
+  }
+  ShellKit::SetDrawTint(96, 128, 255);
+  ShellKit::SetBlendMode(2, 255);
+}
+
+void DrawTitleMenuCarousel(int cursor) {
+  for (int i = 0; i < TITLE_MENU_ITEM_COUNT; ++i) {
+    TitleMenuPlane& plane = titleMenuPlanes[i];
+    const int d = i - cursor;
+    const double theta = static_cast<double>(static_cast<float>(d) * -0.1f) * kPi;
+    plane.x = static_cast<float>(plane.x + (640.0 + 350.0 * std::cos(theta) - plane.x) / 10.0);
+    plane.y = static_cast<float>(plane.y + (480.0 + 350.0 * std::sin(theta) - plane.y) / 10.0);
+    plane.z = static_cast<float>(plane.z + (200.0 * std::sin(theta) - plane.z) / 10.0);
+    plane.roll -= (plane.roll + static_cast<double>(static_cast<float>(d) * 0.1f) * kPi) / 10.0;
+  }
+  int e = -cursor;
+  for (int i = 0; i < TITLE_MENU_ITEM_COUNT; ++i) {
+    if (!TrophyItemOffered() && i == 3) {
+      i = 4;
+      e += 1;
+    }
+    const TitleMenuPlane& plane = titleMenuPlanes[i];
+    const float yaw = static_cast<float>(static_cast<double>(static_cast<float>(e) * -0.01f) * kPi);
+    ScreenKit::SetModelPosition(plane.model, Vector3{plane.x, plane.y, plane.z});
+    ScreenKit::SetModelScale(plane.model, Vector3{100, 100, 100});
+    ScreenKit::SetModelRotationXYZ(plane.model, Vector3{-1.036725640296936f, yaw, static_cast<float>(plane.roll / 3.0)});
+    ScreenKit::SetMaterialEmissiveColor(plane.model, 0, FloatColor{1, 1, 1, 1});
+    ScreenKit::SetModelOpacity(plane.model, 0.9f);
+    ScreenKit::DrawModel(plane.model);
+    e += 1;
+  }
+}
+
+int RunTitleMenu() {
+  frameCounter = 0;
+  ReleaseMenuPlanes();
+  for (int i = 0; i < TITLE_MENU_ITEM_COUNT; ++i) {
+    TitleMenuPlane& plane = titleMenuPlanes[i];
+    plane.active = 1;
+    plane.image = titleMenuImages[i];
+    plane.model = ShellKit::LoadModelFile(kMenuPlaneModel);
+    plane.x = 640;
+    plane.y = 480;
+    plane.z = 0;
+    plane.roll = 0;
+    ScreenKit::SetModelTextureImage(plane.model, 0, plane.image, 1);
+    ScreenKit::SetMaterialBlendMode(plane.model, 0, 2);
+    ScreenKit::SetModelOpacity(plane.model, 0.9f);
+  }
+  int cursor = 0;
+  int repeat = 0;
+  for (;;) {
+    int start = 0;
+    if (!BeginFrame(start)) return LeaveTitleMenu(TITLE_ITEM_QUIT);
+    DrawTitleScene();
+    DrawTitleMenuCarousel(cursor);
+
+    const int pad = Kit::ReadPadBits(1);
+    if (repeat > 10) {
+      if (UpHeld(pad)) {
+        cursor -= 1;
+        soundRequest = 6;
+        repeat = 0;
+        if (!TrophyItemOffered() && cursor == 3) cursor = 2;
+      } else if (DownHeld(pad)) {
+        cursor += 1;
+        soundRequest = 6;
+        repeat = 0;
+        if (!TrophyItemOffered() && cursor == 3) cursor = 4;
+      }
+    }
+    if (cursor > 4) cursor = 0;
+    if (cursor < 0) cursor = 4;
+
+    ShellKit::SetBlendMode(2, 128);
+    ShellKit::DrawImage(890, 210, titleMenuImages[5], 1);
+
+    if (frameCounter > 30 && ConfirmOrCancelHeld()) {
+      soundRequest = 4;
+      PlayRequestedSound();
+      switch (cursor) {
+        case TITLE_ITEM_STORY:
+          ReleaseMenuPlanes();
+          FadeOutTransition();
+          ScreenKit::DeleteAllExtraLights();
+          return TITLE_ITEM_STORY;
+        case TITLE_ITEM_OPTIONS:
+        case TITLE_ITEM_SCORE:
+        case TITLE_ITEM_TROPHY:
+          ScreenKit::DeleteAllExtraLights();
+          return LeaveTitleMenu(cursor);
+        default:
+          return LeaveTitleMenu(TITLE_ITEM_QUIT);
+      }
+    }
+
+    PlayRequestedSound();
+    UpdateMusic();
+    ShellKit::SetDrawTint(255, 255, 255);
+    DrawFrameRate();
+    Kit::PresentFrame();
+    repeat += 1;
+    frameCounter += 1;
+    if (EscHeld()) return LeaveTitleMenu(TITLE_ITEM_QUIT);
+    if (frameCounter > kTitleMenuIdleFrames) {
+      if (FadeOutTransition() == 0) {
+        ReleaseMenuPlanes();
+        ReloadCommonAssets();
+        return TITLE_MENU_TIMEOUT;
+      }
+    }
+    WaitFrameEnd(start);
+  }
+}

@@ -92,6 +92,12 @@ TEST(LzDecoder, NullDestinationReadsOnlyTheHeader) {
   std::vector<uint8_t> stream = MakeLzStream(123456, 7, {1, 2, 3});
   EXPECT_EQ(DecodeLzStream(stream.data(), stream.size(), nullptr, 0), 123456);
   EXPECT_EQ(DecodeLzStream(stream.data(), 8, nullptr, 0), -1);
+  // A stream with no code bytes states its size, but writing nothing for a size above 0 is
+  // reported as damage rather than leaving the caller's buffer unwritten.
+  std::vector<uint8_t> empty = MakeLzStream(7, 0x00, {});
+  EXPECT_EQ(DecodeLzStream(empty.data(), empty.size(), nullptr, 0), 7);
+  std::vector<uint8_t> out(7);
+  EXPECT_EQ(DecodeLzStream(empty.data(), empty.size(), out.data(), out.size()), -1);
 }
 
 TEST(LzDecoder, DamagedStreamsAreRefusedWithinBounds) {

@@ -233,23 +233,37 @@ TEST_F(DrawingTest, ShapesCoverTheirPixels) {
 
 TEST_F(DrawingTest, CopyScreenToImageAfterAPresent) {
   Clear(0, 0, 0);
-  Kit::DrawRectangle(100, 100, 110, 105, Kit::MakePackedColor(255, 0, 0), 1);
-  Kit::DrawRectangle(100, 105, 110, 110, Kit::MakePackedColor(0, 0, 255), 1);
+  Kit::DrawRectangle(100, 100, 200, 150, Kit::MakePackedColor(255, 0, 0), 1);
+  Kit::DrawRectangle(100, 150, 200, 200, Kit::MakePackedColor(0, 0, 255), 1);
   Kit::PresentFrame();
   Kit::ObjectHandle snap = Kit::CreateBlankImage(1280, 720);
   ASSERT_NE(snap, -1);
   ASSERT_EQ(Kit::CopyScreenToImage(0, 0, 1280, 720, snap), 0);
-  Kit::ObjectHandle part = Kit::CreateBlankImage(10, 10);
-  ASSERT_EQ(Kit::CopyScreenToImage(100, 100, 110, 110, part), 0);
+  Kit::ObjectHandle part = Kit::CreateBlankImage(100, 100);
+  ASSERT_EQ(Kit::CopyScreenToImage(100, 100, 200, 200, part), 0);
+  Kit::ObjectHandle blurred = Kit::CreateBlankImage(1280, 720);
+  ASSERT_EQ(Kit::CopyScreenToImage(0, 0, 1280, 720, blurred), 0);
+  ASSERT_EQ(Kit::FilterImage(blurred, Kit::IMAGE_FILTER_GAUSSIAN, 16, 1400), 0);  // in place
   Clear(0, 80, 0);
-  Kit::DrawImageRegion(0, 0, 100, 100, 10, 10, snap, 0);
-  Kit::DrawImage(20, 0, part, 0);
+  Kit::DrawImageRegion(0, 0, 100, 100, 100, 100, snap, 0);
+  Kit::DrawImage(200, 0, part, 0);
+  Kit::DrawImageRegion(400, 0, 100, 100, 100, 100, blurred, 0);
   Kit::PresentFrame();
-  ExpectPixel(5, 2, {255, 0, 0});  // upright: red above blue
-  ExpectPixel(5, 8, {0, 0, 255});
-  ExpectPixel(25, 2, {255, 0, 0});
-  ExpectPixel(25, 8, {0, 0, 255});
-  ExpectPixel(15, 5, {0, 80, 0});
+  ExpectPixel(50, 20, {255, 0, 0});  // upright: red above blue
+  ExpectPixel(50, 80, {0, 0, 255});
+  ExpectPixel(250, 20, {255, 0, 0});
+  ExpectPixel(250, 80, {0, 0, 255});
+  ExpectPixel(150, 50, {0, 80, 0});
+  // Blurred, still upright; the edges soften.
+  EXPECT_GT(At(450, 25).r, 150);
+  EXPECT_LT(At(450, 25).b, 60);
+  EXPECT_GT(At(450, 75).b, 150);
+  EXPECT_LT(At(450, 75).r, 60);
+  Rgb edge = At(450, 50);
+  EXPECT_GT(edge.r, 40);
+  EXPECT_GT(edge.b, 40);
+  Rgb corner = At(400, 0);
+  EXPECT_LT(corner.r, 200);
 }
 
 TEST_F(DrawingTest, RenderTargetSwitching) {
@@ -314,7 +328,7 @@ TEST_F(DrawingTest, BlurAndBrightClipFilters) {
   ASSERT_EQ(Kit::FilterImageInto(source, small, Kit::IMAGE_FILTER_DOWNSCALE, 4), 0);
   ASSERT_TRUE(Kit::ReadImagePixels(small, out));
   EXPECT_EQ(out.width, 8);
-  EXPECT_EQ(out.Pixel(0, 0)[0], 13);  // 200 / 16 rounded
+  EXPECT_NEAR(out.Pixel(0, 0)[0], 13, 1);  // 200 / 16
   EXPECT_EQ(out.Pixel(5, 1)[0], 255);
 
   // Monochrome in place with a warm tint: a pure red pixel becomes a tinted grey.

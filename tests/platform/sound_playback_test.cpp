@@ -159,6 +159,15 @@ TEST_F(HandRenderedSoundTest, VolumeScalesTheOutputByItsDecibels) {
     double expected = 0.5 * (volume <= 0 ? 0.0 : std::pow(10.0, Kit::SoundVolumeToDecibels(volume) / 20.0));
     EXPECT_NEAR(Level(out, 2000, 3000), expected, 0.002 + expected * 0.01) << "volume " << volume;
   }
+  // A plain mono sound is as loud on each side as the same stereo sound.
+  TestSound::Signal mono = TestSound::Generate(1, 44100, 4000, [](int64_t, int) { return 0.5f; });
+  Kit::ObjectHandle m = Kit::LoadSoundFile(Write("mono.wav", TestSound::MakeWav(mono)).c_str(), 3, -1);
+  ASSERT_EQ(Kit::StartSound(m, Kit::SOUND_PLAY_BACKGROUND, 1), 0);
+  ASSERT_EQ(Kit::SetSoundVolume(0, h), 0);
+  std::vector<float> out = Render(3000);
+  EXPECT_NEAR(Level(out, 1000, 3000, 0), 0.5, 0.002);
+  EXPECT_NEAR(Level(out, 1000, 3000, 1), 0.5, 0.002);
+  ASSERT_EQ(Kit::StopSound(m), 0);
   // The volume belongs to the sound: a new play keeps it.
   ASSERT_EQ(Kit::SetSoundVolume(64, h), 0);
   ASSERT_EQ(Kit::StopSound(h), 0);
@@ -359,4 +368,22 @@ TEST_F(HandRenderedSoundTest, SoundReleasedWhileLoadingIsDroppedQuietly) {
   Kit::WaitForPendingLoads();
   EXPECT_EQ(Kit::IsSoundPlaying(h), -1);
   EXPECT_EQ(LogLinesWith("tone.ogg"), 0);
+}
+
+TEST_F(HandRenderedSoundTest, SoundsEndWithTheKitAndCallsFailCleanlyWithoutIt) {
+  std::string path = Write("flat.wav", TestSound::MakeWav(Flat(44100, 0.1f)));
+  Kit::ObjectHandle h = Kit::LoadSoundFile(path.c_str(), 3, -1);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(Kit::StartSound(h, Kit::SOUND_PLAY_LOOP, 1), 0);
+  ASSERT_EQ(Kit::ShutdownKit(), 0);
+  EXPECT_EQ(Kit::IsSoundPlaying(h), -1);
+  EXPECT_EQ(Kit::LoadSoundFile(path.c_str(), 3, -1), -1);
+  EXPECT_EQ(LogLinesWith("sound is not running"), 1);
+  EXPECT_EQ(Kit::SetListenerPose({0, 0, 0}, {1, 0, 0}), -1);
+  EXPECT_EQ(Kit::ReleaseAllSounds(), 0);
+  // Decoded samples need no output.
+  Kit::ObjectHandle pcm = Kit::LoadPcmBuffer(path.c_str());
+  EXPECT_NE(pcm, -1);
+  EXPECT_EQ(Kit::CreateSoundFromPcm(pcm, 3), -1);
+  EXPECT_EQ(Kit::ReleasePcmBuffer(pcm), 0);
 }

@@ -18,14 +18,25 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 }  // namespace
 
-class SoundTiming : public SoundKitTest, public ::testing::WithParamInterface<Output> {
+class TimedSoundTest : public SoundKitTest {
  protected:
-  SoundTiming() : SoundKitTest(GetParam()) {}
+  using SoundKitTest::SoundKitTest;
 
   Kit::ObjectHandle LoadTone(const std::string& name, int ms) {
     TestSound::Signal tone = TestSound::Sine(1, 44100, 44100LL * ms / 1000, 440.0, 0.3);
     return Kit::LoadSoundFile(Write(name, TestSound::MakeWav(tone)).c_str(), 3, -1);
   }
+};
+
+class SoundTiming : public TimedSoundTest, public ::testing::WithParamInterface<Output> {
+ protected:
+  SoundTiming() : TimedSoundTest(GetParam()) {}
+};
+
+// On the device output (OpenAL Soft's null output in the tests).
+class DeviceSoundTest : public TimedSoundTest {
+ protected:
+  DeviceSoundTest() : TimedSoundTest(Output::Device) {}
 };
 
 TEST_P(SoundTiming, PlayingStateAndPositionAdvanceWithTime) {
@@ -76,6 +87,27 @@ TEST_P(SoundTiming, LoopedSoundPlaysOnUntilStopped) {
   EXPECT_LT(p, 44100 * 150 / 1000);
   EXPECT_EQ(Kit::StopSound(h), 0);
   EXPECT_EQ(Kit::IsSoundPlaying(h), 0);
+}
+
+TEST_F(DeviceSoundTest, LostDeviceGivesWayToTheTimedOutput) {
+  Kit::ObjectHandle h = LoadTone("tone.wav", 300);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(Kit::SetListenerPose({0, 0, 0}, {0, 0, 100}), 0);
+  ASSERT_EQ(Kit::StartSound(h, Kit::SOUND_PLAY_LOOP, 1), 0);
+  Kit::SoundTestHooks::SimulateDeviceLoss();
+  auto start = Clock::now();
+  while (Kit::SoundTestHooks::CurrentOutput() != Output::TimedLoopback && ElapsedMs(start) < 2000) SleepMs(5);
+  ASSERT_EQ(Kit::SoundTestHooks::CurrentOutput(), Output::TimedLoopback);
+  EXPECT_EQ(LogLinesWith("audio device is gone"), 1);
+  // The play that was going on has ended; the sound itself is still loaded and plays on
+  // with its timing.
+  EXPECT_EQ(Kit::IsSoundPlaying(h), 0);
+  start = Clock::now();
+  ASSERT_EQ(Kit::StartSound(h, Kit::SOUND_PLAY_WAIT, 1), 0);
+  EXPECT_GE(ElapsedMs(start), 300 - 60);
+  ASSERT_EQ(Kit::StartSound(h, Kit::SOUND_PLAY_BACKGROUND, 1), 0);
+  SleepMs(150);
+  EXPECT_NEAR(Kit::GetSoundPlayPosition(h), 150 * 44.1, 44.1 * 120);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, SoundTiming, ::testing::Values(Output::Device, Output::TimedLoopback),

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,40 @@ TEST_F(TextTest, BadArgumentsFailCleanly) {
   // A face that is not installed falls back to the Japanese face.
   ASSERT_EQ(Kit::SetDefaultFontFace("NoSuchFace"), 0);
   EXPECT_GT(Kit::MeasureFormattedText("%s", Kit::Utf8ToCp932("あ").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextTest, LineFeedStartsTheNextLine) {
+  Kit::SetDefaultFontSize(36);
+  const std::string one = Kit::Utf8ToCp932("会話");
+  const std::string two = Kit::Utf8ToCp932("会話\n会話");
+  EXPECT_EQ(Kit::MeasureFormattedText("%s", two.c_str()), Kit::MeasureFormattedText("%s", one.c_str()));
+  Kit::DrawTextLine(100, 100, two.c_str(), Kit::MakePackedColor(255, 255, 255));
+  Kit::PresentFrame();
+  Box box = LitPixels();
+  int lineHeight = Kit::DefaultFontLineHeight();
+  EXPECT_GT(box.maxY - box.minY, lineHeight);
+  EXPECT_LT(box.maxY, 100 + 2 * lineHeight);
+  EXPECT_LT(box.maxX, 100 + Kit::MeasureFormattedText("%s", one.c_str()));
+}
+
+TEST_F(TextTest, MissingFaceIsReportedOncePerWeight) {
+  std::string log = ::testing::TempDir() + "/font_fallback.log";
+  std::remove(log.c_str());
+  Kit::SetLogPath(log);
+  for (int i = 0; i < 20; ++i) {
+    Kit::SetDefaultFontWeight(i % 2 ? 1 : 6);  // the talk window and the menus alternate
+    EXPECT_GT(Kit::MeasureFormattedText("%s", Kit::Utf8ToCp932("ポーズ").c_str()), 0);
+  }
+  Kit::SetLogPath("");
+  std::ifstream in(log);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_GE(lines, 1);
+  EXPECT_LE(lines, 2);
 }
 
 }  // namespace

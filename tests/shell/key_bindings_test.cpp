@@ -35,6 +35,12 @@ TEST_F(KeyConfigFile, MissingFileGivesTheDefaultsAndTheyWriteWithCrLf) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }
 
+TEST_F(KeyConfigFile, UnreadableFileGivesTheDefaults) {
+  std::filesystem::create_directories(PathOf("KeyConfig.ini"));
+  ReadKeyConfigFile(PathOf("KeyConfig.ini"));
+  for (int i = 0; i < ACTION_COUNT; ++i) EXPECT_TRUE(SameBinding(bindings[i], DEFAULT_BINDINGS[i])) << i;
+}
+
 TEST_F(KeyConfigFile, WrittenBindingsReadBack) {
   MakeFolder();
   const Binding custom[3] = {{-1, BINDING_KEY, 0x2C, 0}, {2, BINDING_HAT, 3, 31500}, {15, BINDING_AXIS_RZ, -1, 0}};

@@ -118,6 +118,14 @@ TEST_F(Program, SavedWindowSettingsAreAppliedAtBoot) {
             std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&saved), reinterpret_cast<uint8_t*>(&saved) + 32));
 }
 
+TEST_F(Program, BootsAndQuitsOnTheRealKitWithEveryAssetMissing) {
+  FakeShellKit::Uninstall();  // the kit's own image, text and sound calls
+  StandIn::QueueResults("RunTitleMenu", {TITLE_ITEM_QUIT});
+  Kit::TestDriver::SetFrameCallback([](int64_t) { Kit::TestDriver::SetKey(0x2C, PresentCount() > 380); });
+  EXPECT_EQ(WinMain(), 0);
+  EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes());
+}
+
 TEST_F(Program, KitThatCannotStartEndsWithMinusOneWritingNothing) {
   setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
   EXPECT_EQ(WinMain(), -1);

@@ -49,23 +49,26 @@ void HuffmanWeightsFor(const uint8_t* data, size_t size, uint16_t weights[256]) 
 }
 
 std::vector<std::vector<uint8_t>> HuffmanCodesFor(const uint16_t weights[256]) {
-  // Parentless pool kept as a list of (index, weight); joined pairs append a new index.
+  // Each new node joins the two parentless nodes that come first by (weight, index).
   std::vector<uint64_t> weight(weights, weights + 256);
+  weight.resize(511, 0);
   std::vector<int> parent(511, -1), bitOf(511, 0);
-  std::vector<int> open;
-  for (int i = 0; i < 256; ++i) open.push_back(i);
+  auto before = [&](int a, int b) { return weight[size_t(a)] < weight[size_t(b)] || (weight[size_t(a)] == weight[size_t(b)] && a < b); };
   for (int made = 256; made < 511; ++made) {
-    // Stable sort by weight keeps index order among equals: the first two are min1, min2.
-    std::stable_sort(open.begin(), open.end(), [&](int a, int b) { return weight[a] < weight[b]; });
-    int a = open[0], b = open[1];
-    open.erase(open.begin(), open.begin() + 2);
-    weight.push_back(weight[a] + weight[b]);
-    parent[a] = parent[b] = made;
-    bitOf[a] = 0;
-    bitOf[b] = 1;
-    // Keep the pool in index order before the next stable sort.
-    open.push_back(made);
-    std::sort(open.begin(), open.end());
+    int first = -1, second = -1;
+    for (int i = made - 1; i >= 0; --i) {
+      if (parent[size_t(i)] >= 0) continue;
+      if (first < 0 || before(i, first)) {
+        second = first;
+        first = i;
+      } else if (second < 0 || before(i, second)) {
+        second = i;
+      }
+    }
+    weight[size_t(made)] = weight[size_t(first)] + weight[size_t(second)];
+    parent[size_t(first)] = parent[size_t(second)] = made;
+    bitOf[size_t(first)] = 0;
+    bitOf[size_t(second)] = 1;
   }
   std::vector<std::vector<uint8_t>> codes(256);
   for (int leaf = 0; leaf < 256; ++leaf) {

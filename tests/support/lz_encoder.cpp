@@ -33,10 +33,10 @@ size_t MatchCost(size_t length, size_t distance, bool repeat) {
   return 2 + (lengthByte ? 1 : 0) + (repeat ? 0 : DistanceBytes(distance));
 }
 
-inline uint32_t Hash4(const uint8_t* p) {
+inline uint32_t Hash4(const uint8_t* p, int bits) {
   uint32_t v;
   std::memcpy(&v, p, 4);
-  return (v * 2654435761u) >> 15;  // 17 bits
+  return (v * 2654435761u) >> (32 - bits);
 }
 
 }  // namespace
@@ -59,11 +59,11 @@ bool AppendLzMatch(std::vector<uint8_t>& out, uint8_t escape, size_t length, siz
 }
 
 std::vector<uint8_t> MakeLzStream(uint32_t decodedSize, uint8_t escape, const std::vector<uint8_t>& codeBytes) {
-  std::vector<uint8_t> out(9);
+  std::vector<uint8_t> out(9 + codeBytes.size());
   PutU32(out, 0, decodedSize);
   PutU32(out, 4, uint32_t(codeBytes.size() + 9));
   out[8] = escape;
-  out.insert(out.end(), codeBytes.begin(), codeBytes.end());
+  std::copy(codeBytes.begin(), codeBytes.end(), out.begin() + 9);
   return out;
 }
 
@@ -81,13 +81,16 @@ std::vector<uint8_t> EncodeLzStream(const uint8_t* data, size_t size, const LzEn
 
   std::vector<uint8_t> out(9);
   out.reserve(size / 2 + 64);
-  std::vector<int64_t> head(size_t(1) << 17, -1);
+  // Hash table sized to the input: small inputs stay cheap.
+  int hashBits = 10;
+  while (hashBits < 17 && (size_t(1) << hashBits) < size) ++hashBits;
+  std::vector<int64_t> head(size_t(1) << hashBits, -1);
   std::vector<int64_t> prev(size, -1);
   size_t lastDistance = 1;
 
   auto insert = [&](size_t pos) {
     if (pos + 4 > size) return;
-    uint32_t h = Hash4(data + pos);
+    uint32_t h = Hash4(data + pos, hashBits);
     prev[pos] = head[h];
     head[h] = int64_t(pos);
   };
@@ -124,7 +127,7 @@ std::vector<uint8_t> EncodeLzStream(const uint8_t* data, size_t size, const LzEn
       };
       if (options.repeatDistance && lastDistance <= pos && lastDistance <= maxDistance) consider(lastDistance, true);
       int chain = options.maxChain;
-      for (int64_t cand = head[Hash4(data + pos)]; cand >= 0 && chain-- > 0; cand = prev[size_t(cand)]) {
+      for (int64_t cand = head[Hash4(data + pos, hashBits)]; cand >= 0 && chain-- > 0; cand = prev[size_t(cand)]) {
         size_t distance = pos - size_t(cand);
         if (distance > maxDistance) break;
         consider(distance, false);
