@@ -186,7 +186,7 @@ TEST_F(PlaceholderDataSet, EveryBinaryModelLoadsWithWhatTheGameReachesInIt) {
     if (a.kind != AssetKind::Model) continue;
     SCOPED_TRACE(a.path);
     std::vector<uint8_t> bytes;
-    if (!Kit::ReadAssetFile(a.path.c_str(), bytes)) GTEST_SKIP() << "this build makes no binary models";
+    ASSERT_TRUE(Kit::ReadAssetFile(a.path.c_str(), bytes));
     const Kit::ObjectHandle model = Kit::LoadModelFile(a.path.c_str());
     ASSERT_NE(model, -1);
     EXPECT_GE(Kit::GetModelFrameCount(model), 1);

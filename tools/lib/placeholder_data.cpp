@@ -18,10 +18,7 @@
 #include "tests/support/sound_writer.h"
 #include "tools/lib/placeholder_models.h"
 
-#if __has_include("tests/support/archive_writer.h")
 #include "tests/support/archive_writer.h"
-#define PLACEHOLDER_HAVE_ARCHIVE_WRITER 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -316,13 +313,7 @@ std::vector<uint8_t> MakeAssetBytes(const Asset& asset, std::string& whyNot) {
 
 std::string GeneratorStamp() {
   // Raise the number whenever the files made here change.
-  std::string stamp = "v1";
-#ifdef PLACEHOLDER_HAVE_ARCHIVE_WRITER
-  stamp += "-packed";
-#endif
-  std::string whyNot;
-  if (!MakeModelBytes(ModelShape::Plane, "Vyk/probe.mv1", whyNot).empty()) stamp += "-models";
-  return stamp;
+  return "v2";
 }
 
 std::string DataSetStamp() {
@@ -346,12 +337,8 @@ DataReport WritePlaceholderData(const std::string& outDir, const DataOptions& op
   std::error_code ec;
   fs::create_directories(root, ec);
 
-#ifdef PLACEHOLDER_HAVE_ARCHIVE_WRITER
   const bool pack = options.packArchive;
   ArchiveWriter archive;
-#else
-  const bool pack = false;
-#endif
   for (const Asset& asset : GameAssets()) {
     std::string whyNot;
     std::vector<uint8_t> bytes = MakeAssetBytes(asset, whyNot);
@@ -361,25 +348,21 @@ DataReport WritePlaceholderData(const std::string& outDir, const DataOptions& op
     }
     if (options.verbose) std::printf("  %s (%zu bytes)\n", asset.path.c_str(), bytes.size());
     if (pack) {
-#ifdef PLACEHOLDER_HAVE_ARCHIVE_WRITER
       // Inside "Vyk.dat" the paths start below "Vyk/"; already compressed formats are
       // stored as they are, the rest LZ-coded.
       const std::string inner = asset.path.substr(4);
       const bool compressed = asset.kind == AssetKind::Picture || asset.kind == AssetKind::Music ||
                               EndsWith(asset.path, ".ogg");
       archive.AddFile(inner, std::move(bytes), compressed ? EntryCoding::Raw : EntryCoding::Lz);
-#endif
     } else if (!WriteBytes(root / asset.path, bytes)) {
       report.errors.push_back("cannot write " + (root / asset.path).string());
       continue;
     }
     report.written += 1;
   }
-#ifdef PLACEHOLDER_HAVE_ARCHIVE_WRITER
   if (pack && !archive.WriteTo((root / "Vyk.dat").string())) {
     report.errors.push_back("cannot write " + (root / "Vyk.dat").string());
   }
-#endif
   return report;
 }
 

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#if __has_include("tests/support/model_writer.h")
 #include "tests/support/model_writer.h"
-#define PLACEHOLDER_HAVE_MODEL_WRITER 1
-#endif
 
 namespace Placeholder {
 
@@ -17,8 +14,6 @@ std::string ModelTexturePath(const std::string& modelPath, ModelShape shape) {
   name = name.substr(0, name.find_last_of('.'));
   return folder + name + "_tex.png";
 }
-
-#ifdef PLACEHOLDER_HAVE_MODEL_WRITER
 
 namespace {
 
@@ -166,13 +161,5 @@ std::vector<uint8_t> MakeModelBytes(ModelShape shape, const std::string& path, s
   return WriteModelFile(d);
 }
 
-#else
-
-std::vector<uint8_t> MakeModelBytes(ModelShape, const std::string&, std::string& whyNot) {
-  whyNot = "the model writer is not in this build yet";
-  return {};
-}
-
-#endif
 
 }  // namespace Placeholder

@@ -9,7 +9,7 @@
 namespace Placeholder {
 
 // The file bytes of the model at `path` (as the game names it) with the given shape; empty
-// (with the reason in whyNot) when this build has no model writer.
+// (with the reason in whyNot) when it cannot be made.
 std::vector<uint8_t> MakeModelBytes(ModelShape shape, const std::string& path, std::string& whyNot);
 
 // The picture a placeholder model's textures use, in the model's own folder: the floor
