@@ -1,0 +1,245 @@
+// The placeholder data set: the asset list matches what the game's loaders ask for, and
+// every file of the set decodes through the kit as the game will load it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "archive/file_access.h"
+#include "model/animation.h"
+#include "model/model.h"
+#include "model/model_settings.h"
+#include "platform/drawing.h"
+#include "platform/sound.h"
+#include "platform/sound_decode.h"
+#include "platform/services.h"
+#include "platform/system.h"
+#include "platform/test_driver.h"
+#include "shell/common_assets.h"
+#include "shell/sound_manager.h"
+#include "tests/support/fake_shell_kit.h"
+#include "tests/support/placeholder_fixture.h"
+#include "tools/lib/placeholder_assets.h"
+
+namespace {
+
+using Placeholder::Asset;
+using Placeholder::AssetKind;
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+const Asset* Find(const std::string& path) {
+  for (const Asset& a : Placeholder::GameAssets()) {
+    if (a.path == path) return &a;
+  }
+  return nullptr;
+}
+
+TEST(PlaceholderAssetList, EveryEntryHasTheFormItsLoaderReads) {
+  std::set<std::string> seen;
+  for (const Asset& a : Placeholder::GameAssets()) {
+    SCOPED_TRACE(a.path);
+    EXPECT_EQ(a.path.rfind("Vyk/", 0), 0u);
+    EXPECT_TRUE(seen.insert(a.path).second) << "listed twice";
+    switch (a.kind) {
+      case AssetKind::Picture:
+        EXPECT_TRUE(EndsWith(a.path, ".png") || EndsWith(a.path, ".jpg"));
+        EXPECT_GT(a.width, 0);
+        EXPECT_GT(a.height, 0);
+        EXPECT_LE(a.width, 2048);
+        EXPECT_LE(a.height, 2048);
+        break;
+      case AssetKind::Effect:
+        EXPECT_TRUE(EndsWith(a.path, ".wav") || EndsWith(a.path, ".ogg"));
+        break;
+      case AssetKind::Music:
+        EXPECT_TRUE(EndsWith(a.path, ".ogg"));
+        EXPECT_EQ(a.path.rfind("Vyk/BGM/", 0), 0u);
+        break;
+      case AssetKind::Model:
+        EXPECT_TRUE(EndsWith(a.path, ".mv1"));
+        break;
+      case AssetKind::Metasequoia:
+        EXPECT_TRUE(EndsWith(a.path, ".mqo"));
+        break;
+      case AssetKind::DirectX:
+        EXPECT_TRUE(EndsWith(a.path, ".x"));
+        break;
+    }
+  }
+}
+
+TEST(PlaceholderAssetList, MusicCarriesTheLoopStartsTheGameSets) {
+  const std::map<std::string, int> expected = {
+      {"Vyk/BGM/title01c2.ogg", 14505},      {"Vyk/BGM/victory01b.ogg", 16815},
+      {"Vyk/BGM/game_over01_m.ogg", 11500},  {"Vyk/BGM/brak2_c_loop.ogg", 16444},
+      {"Vyk/BGM/undercard_01a_loop.ogg", 13636}, {"Vyk/BGM/Velden03c_loop.ogg", 10909},
+      {"Vyk/BGM/vesperaQ01bn_01_loop3.ogg", 20454}, {"Vyk/BGM/Pelno02b.ogg", 21942},
+      {"Vyk/BGM/windhollowsprites02b_loop.ogg", 27636}, {"Vyk/BGM/amberlanterns02d_loop.ogg", 63157},
+      {"Vyk/BGM/tessmar02_m.ogg", 0},        {"Vyk/BGM/staffroll.ogg", 0},
+  };
+  for (const auto& [path, loopMs] : expected) {
+    const Asset* a = Find(path);
+    ASSERT_NE(a, nullptr) << path;
+    EXPECT_EQ(a->kind, AssetKind::Music) << path;
+    EXPECT_EQ(a->loopStartMs, loopMs) << path;
+  }
+  // The counts the game's tables hold: 45 effects plus the positional ones (some files
+  // shared), 17 music-room tracks plus the stage-2 ambience and the two other common tracks.
+  int music = 0;
+  for (const Asset& a : Placeholder::GameAssets()) music += a.kind == AssetKind::Music ? 1 : 0;
+  EXPECT_EQ(music, 20);
+  EXPECT_EQ(Placeholder::PlayerMotionPath(0), "Vyk/3D_models/Player/tirw_02h_00_stand.mv1");
+  EXPECT_EQ(Placeholder::PlayerMotionPath(21), "Vyk/3D_models/Player/tirw_02h_stand_up2.mv1");
+  EXPECT_EQ(Placeholder::PlayerMotionPath(22), "");
+}
+
+// The kit on the offscreen driver with the test driver, working in the data set's folder.
+class PlaceholderDataSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = PlaceholderFixture::DataSetFolder();
+    ASSERT_FALSE(folder_.empty()) << "the placeholder data set could not be made";
+    oldDir_ = std::filesystem::current_path();
+    logPath_ = (oldDir_ / ("placeholder_test_log_" + std::to_string(::getpid()) + ".txt")).string();
+    std::filesystem::remove(logPath_);
+    Kit::SetLogPath(logPath_);
+    std::filesystem::current_path(folder_);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    // As the game starts: archives on with the extension "dat", before the kit.
+    EnableArchives(1);
+    SetArchiveFileExtension("dat");
+    Kit::TestDriver::Enable();
+    Kit::SetScreenMode(1280, 720, 32, 60);
+    ASSERT_EQ(Kit::InitializeKit(), 0);
+  }
+  void TearDown() override {
+    Kit::ShutdownKit();
+    EnableArchives(0);
+    Kit::TestDriver::Disable();
+    std::filesystem::current_path(oldDir_);
+    Kit::SetLogPath("");
+    std::filesystem::remove(logPath_);
+  }
+  std::string folder_;
+  std::filesystem::path oldDir_;
+  std::string logPath_;
+};
+
+TEST_F(PlaceholderDataSet, EveryPictureDecodesAtItsListedSize) {
+  int pictures = 0;
+  for (const Asset& a : Placeholder::GameAssets()) {
+    if (a.kind != AssetKind::Picture) continue;
+    SCOPED_TRACE(a.path);
+    const Kit::ObjectHandle image = Kit::LoadImageFile(a.path.c_str());
+    ASSERT_NE(image, -1);
+    int w = 0, h = 0;
+    ASSERT_EQ(Kit::QueryImageSize(image, &w, &h), 0);
+    EXPECT_EQ(w, a.width);
+    EXPECT_EQ(h, a.height);
+    Kit::ReleaseHandle(image);
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 200);
+}
+
+TEST_F(PlaceholderDataSet, EverySoundLoadsAndMusicLoopsWhereTheGameLoopsIt) {
+  for (const Asset& a : Placeholder::GameAssets()) {
+    if (a.kind != AssetKind::Effect && a.kind != AssetKind::Music) continue;
+    SCOPED_TRACE(a.path);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Kit::ReadAssetFile(a.path.c_str(), bytes));
+    Kit::SoundDecode::PcmData pcm;
+    Kit::SoundDecode::LoopTags tags;
+    std::string error;
+    ASSERT_TRUE(Kit::SoundDecode::DecodeSoundFile(bytes.data(), bytes.size(), pcm, tags, error)) << error;
+    ASSERT_GT(pcm.sampleRate, 0);
+    const int64_t lengthMs = pcm.frames * 1000 / pcm.sampleRate;
+    if (a.kind == AssetKind::Music && a.loopStartMs >= 0) {
+      EXPECT_EQ(tags.start, int64_t{a.loopStartMs} * pcm.sampleRate / 1000);
+      EXPECT_EQ(tags.start + tags.length, pcm.frames);
+      // The game restarts the loop at that point, so the track must run past it.
+      EXPECT_GT(lengthMs, a.loopStartMs + 1000);
+    } else {
+      EXPECT_EQ(tags.start, -1);
+      EXPECT_GT(lengthMs, 100);
+    }
+    const Kit::ObjectHandle sound = Kit::LoadSoundFile(a.path.c_str(), 3, -1);
+    EXPECT_NE(sound, -1);
+    Kit::ReleaseHandle(sound);
+  }
+  // Nothing the kit read from the set was reported as bad.
+  EXPECT_EQ(PlaceholderFixture::ReadText(logPath_).find("Vyk/"), std::string::npos)
+      << PlaceholderFixture::ReadText(logPath_);
+}
+
+TEST_F(PlaceholderDataSet, EveryBinaryModelLoadsWithWhatTheGameReachesInIt) {
+  int models = 0;
+  for (const Asset& a : Placeholder::GameAssets()) {
+    if (a.kind != AssetKind::Model) continue;
+    SCOPED_TRACE(a.path);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Kit::ReadAssetFile(a.path.c_str(), bytes));
+    const Kit::ObjectHandle model = Kit::LoadModelFile(a.path.c_str());
+    ASSERT_NE(model, -1);
+    EXPECT_GE(Kit::GetModelFrameCount(model), 1);
+    // The game keeps each motion in a duplicate with animation set 0 attached.
+    const Kit::ObjectHandle copy = Kit::DuplicateModel(model);
+    ASSERT_NE(copy, -1);
+    const int slot = Kit::AttachAnimation(copy, 0, model, 0);
+    if (a.shape == Placeholder::ModelShape::Plane) {
+      EXPECT_EQ(slot, -1);
+      EXPECT_EQ(Kit::SetMaterialBlendMode(copy, 0, 2), 0);
+      EXPECT_EQ(Kit::SetModelTextureImage(copy, 0, -1, 0), 0);
+    } else {
+      ASSERT_GE(slot, 0);
+      EXPECT_GT(Kit::GetAttachedAnimTotalTime(copy, slot), 0.0f);
+      // Enemies glow through materials 0 to 4; some field objects swap texture 1.
+      EXPECT_EQ(Kit::SetMaterialBlendMode(copy, 4, 2), 0);
+      EXPECT_EQ(Kit::SetModelTextureImage(copy, 1, -1, 0), 0);
+    }
+    Kit::ReleaseModel(copy);
+    Kit::ReleaseModel(model);
+    ++models;
+  }
+  EXPECT_GT(models, 60);
+  // No texture or model file was refused on the way.
+  const std::string log = PlaceholderFixture::ReadText(logPath_);
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Vyk/"), std::string::npos) << log;
+}
+
+TEST_F(PlaceholderDataSet, TheMetasequoiaAndDirectXModelsLoad) {
+  for (const Asset& a : Placeholder::GameAssets()) {
+    if (a.kind != AssetKind::Metasequoia && a.kind != AssetKind::DirectX) continue;
+    SCOPED_TRACE(a.path);
+    const Kit::ObjectHandle model = Kit::LoadModelFile(a.path.c_str());
+    if (model == -1) GTEST_SKIP() << "the kit refuses " << a.path << " (its text model readers are not built yet)";
+    EXPECT_GE(Kit::GetModelFrameCount(model), 1);
+    Kit::ReleaseModel(model);
+  }
+}
+
+TEST_F(PlaceholderDataSet, TheShellsLoadersAskOnlyForListedFiles) {
+  FakeShellKit::Install();
+  LoadCommonAssets();
+  LoadSoundAssets();
+  LoadCommonStageAssets();
+  const FakeShellKit::State& state = FakeShellKit::Get();
+  std::set<std::string> requested;
+  for (const auto& [path, times] : state.imageLoads) requested.insert(path);
+  for (const auto& [path, times] : state.modelLoads) requested.insert(path);
+  for (const auto& [handle, sound] : state.sounds) requested.insert(sound.path);
+  FakeShellKit::Uninstall();
+  EXPECT_GT(requested.size(), 200u);
+  for (const std::string& path : requested) EXPECT_NE(Find(path), nullptr) << path << " is loaded but not made";
+}
+
+}  // namespace

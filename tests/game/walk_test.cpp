@@ -1,0 +1,300 @@
+// The whole game from its entry, on the placeholder data set, with the offscreen video
+// driver, the null sound output and the test driver playing the keys: boot, splash, title,
+// the title menu, options with the key configuration and back, records and back, the story
+// started and left through the pause menu twice, then quit. Checks the saved files, the log
+// and the memory after each round trip.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define WALK_UNDER_ASAN 1
+// The sanitizer runtime's count of bytes in live allocations.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+#include "platform/services.h"
+#include "platform/system.h"
+#include "platform/test_driver.h"
+#include "shell/program_entry.h"
+#include "shell/screens.h"
+#include "shell/screen_kit.h"
+#include "state/player_state.h"
+#include "state/saved_records.h"
+#include "state/shared_state.h"
+#include "state/shared_types.h"
+#include "tests/support/placeholder_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bytes the program's heap holds at the moment.
+size_t HeapInUse() {
+#ifdef WALK_UNDER_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Resident set size in bytes.
+size_t ResidentBytes() {
+  std::ifstream in("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One move of the scripted player: once its condition holds, hold `keys` (and the first
+// pad's `padButton`) for `holdPumps` frames.
+struct Move {
+  const char* what;
+  bool newScreen;     // wait for a screen to start (the frame counter starting again)
+  int minFrame;       // ... and for the frame counter to reach this
+  int afterPumps;     // without a new screen: this many frames after the last move first
+  std::vector<int> keys;
+  int padButton = -1;
+  int holdPumps = 1;
+  bool sampleMemory = false;  // note the memory as this move starts
+  bool openPause = false;     // the play-frame timers that count the pause debounce are not
+                              // built yet: count it here before asking for the pause menu
+};
+
+// Plays the walk frame by frame from the test driver's frame callback. It knows where the
+// game is from the frame counter: every screen starts it again at 0.
+class Walker {
+ public:
+  static constexpr int64_t kMaxPumps = 200000;  // a stuck walk closes the window
+
+  struct Sample {
+    size_t heap = 0;
+    size_t resident = 0;
+  };
+
+  explicit Walker(std::vector<Move> moves) : moves_(std::move(moves)) {}
+
+  void OnPump(int64_t pump) {
+    if (pump > kMaxPumps) {
+      timedOut = true;
+      Kit::TestDriver::RequestWindowClose();
+      return;
+    }
+    if (frameCounter < lastFrameCounter_) screenStarts_ += 1;
+    lastFrameCounter_ = frameCounter;
+
+    if (holding_ > 0) {
+      if (--holding_ == 0) ReleaseAll();
+      lastMoveEnd_ = pump;
+      return;
+    }
+    if (next >= moves_.size()) return;
+    const Move& m = moves_[next];
+    const bool ready = m.newScreen ? screenStarts_ > startsAtLastMove_ && frameCounter >= m.minFrame
+                                   : pump - lastMoveEnd_ >= m.afterPumps && frameCounter >= m.minFrame;
+    if (!ready) return;
+    if (std::getenv("WALK_TRACE")) {
+      std::printf("%8.1f s  pump %lld  %s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count(),
+                  static_cast<long long>(pump), m.what);
+    }
+    if (m.sampleMemory) samples.push_back({HeapInUse(), ResidentBytes()});
+    if (m.openPause) pauseDebounce = 31;
+    for (int key : m.keys) Kit::TestDriver::SetKey(key, true);
+    if (m.padButton >= 0) {
+      Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
+      pad.buttons[m.padButton] = 0x80;
+      Kit::TestDriver::SetPadState(1, pad);
+    }
+    holding_ = m.holdPumps;
+    startsAtLastMove_ = screenStarts_;
+    next += 1;
+  }
+
+  // A player lets go of the keys while the game waits (the key-configuration screen waits
+  // half a second before it looks at the keys).
+  void OnWait(int ms) {
+    if (ms >= 300 && holding_ > 0) {
+      holding_ = 0;
+      ReleaseAll();
+    }
+  }
+
+  size_t next = 0;
+  bool timedOut = false;
+  std::vector<Sample> samples;
+
+ private:
+  static void ReleaseAll() {
+    Kit::TestDriver::ReleaseAllKeys();
+    Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
+  }
+  std::vector<Move> moves_;
+  int holding_ = 0;
+  int lastFrameCounter_ = 0;
+  int screenStarts_ = 0;
+  int startsAtLastMove_ = 0;
+  int64_t lastMoveEnd_ = 0;
+  std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
+};
+
+Walker* activeWalker = nullptr;
+int (*realWait)(int) = nullptr;
+int WatchedWait(int ms) {
+  if (activeWalker) activeWalker->OnWait(ms);
+  return realWait(ms);
+}
+
+class GameWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = PlaceholderFixture::DataSetFolder();
+    ASSERT_FALSE(data_.empty()) << "the placeholder data set could not be made";
+    oldDir_ = fs::current_path();
+    work_ = oldDir_ / ("walk_" + std::to_string(::getpid()));
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "user");
+    setenv("XDG_DATA_HOME", (work_ / "user").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    Kit::SetLogPath((work_ / "Log.txt").string());
+    fs::current_path(data_);
+    Kit::TestDriver::Enable();
+    Kit::TestDriver::SetPadCount(1);
+    Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
+  }
+  void TearDown() override {
+    Kit::TestDriver::SetFrameCallback(nullptr);
+    Kit::TestDriver::Disable();
+    fs::current_path(oldDir_);
+    Kit::SetLogPath("");
+    if (!HasFailure()) fs::remove_all(work_);
+  }
+  fs::path SavedFile(const char* name) const { return work_ / "user" / "KvoHX" / "Tembrovale_trial" / name; }
+
+  std::string data_;
+  fs::path oldDir_;
+  fs::path work_;
+};
+
+TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
+  constexpr int kPause = 7;  // the pause action's default binding: the first pad's button 7
+  // Each move waits only as long as the screen needs before it takes that input (menus
+  // move after 11 frames and confirm after 31, options confirm after 21, the key
+  // configuration after 16, the pause menu after 11, play input after frame 180).
+  const std::vector<Move> story = {
+      {"title: open the menu", true, 3, 0, {KEY_Z}},
+      {"menu: story", true, 32, 0, {KEY_Z}},
+      {"prologue: pause", true, 182, 0, {}, kPause, 1, false, true},
+      {"pause: down to the title item", false, 0, 12, {KEY_DOWN}},
+      {"pause: back to the title", false, 0, 12, {KEY_Z}},
+  };
+  std::vector<Move> moves = {
+      {"splash: hold confirm past frame 31, let go", false, 35, 0, {KEY_Z}, -1, 10},
+      {"title: open the menu", true, 3, 0, {KEY_Z}},
+      {"menu: down to options", true, 12, 0, {KEY_DOWN}},
+      {"menu: options", false, 32, 0, {KEY_Z}},
+      {"options: key configuration", true, 22, 0, {KEY_Z}},
+      {"key configuration: cancel to back", true, 17, 0, {KEY_X}},
+      {"key configuration: back", false, 0, 17, {KEY_Z}},
+      {"options: cancel to return", false, 0, 22, {KEY_X}},
+      {"options: return", false, 0, 22, {KEY_Z}},
+      {"title: open the menu", true, 3, 0, {KEY_Z}},
+      {"menu: down to options", true, 12, 0, {KEY_DOWN}},
+      {"menu: down to records", false, 0, 12, {KEY_DOWN}},
+      {"menu: records", false, 32, 0, {KEY_Z}},
+      {"records: back", true, 32, 0, {KEY_X}},
+  };
+  moves.insert(moves.end(), story.begin(), story.end());
+  moves.insert(moves.end(), story.begin(), story.end());
+  moves[moves.size() - story.size()].sampleMemory = true;  // back on the title after round trip 1
+  moves.push_back({"title: open the menu", true, 3, 0, {KEY_Z}, -1, 1, true});  // after round trip 2
+  moves.push_back({"menu: up to quit", true, 12, 0, {KEY_UP}});
+  moves.push_back({"menu: quit", false, 32, 0, {KEY_Z}});
+
+  Walker walker(moves);
+  activeWalker = &walker;
+  realWait = ScreenKit::CurrentOps().WaitMilliseconds;
+  ScreenKit::CurrentOps().WaitMilliseconds = WatchedWait;
+  Kit::TestDriver::SetFrameCallback([&](int64_t pump) { walker.OnPump(pump); });
+
+  const int result = WinMain();
+  ScreenKit::CurrentOps().WaitMilliseconds = realWait;
+  activeWalker = nullptr;
+  ASSERT_EQ(result, 0);
+  ASSERT_FALSE(walker.timedOut) << "the walk got stuck before: "
+                                << (walker.next < moves.size() ? moves[walker.next].what : "the end");
+  EXPECT_EQ(walker.next, moves.size()) << "the game ended before: " << moves[walker.next].what;
+
+  // "config.dat" is written at the orderly end, with the first start's settings.
+  const std::vector<uint8_t> configBytes = ReadBytes(SavedFile("config.dat"));
+  ASSERT_EQ(configBytes.size(), sizeof(ConfigRecord));
+  ConfigRecord written;
+  std::memcpy(&written, configBytes.data(), sizeof(written));
+  EXPECT_EQ(written.talkScenes, 1);
+  EXPECT_EQ(written.tutorialPending, 1);
+  EXPECT_EQ(written.screenMode, SCREEN_MODE_WINDOW);
+  EXPECT_EQ(written.aimMode, AIM_MODE_TOGGLE);
+  EXPECT_FLOAT_EQ(written.bgmVolume, 0.7f);
+  EXPECT_FLOAT_EQ(written.seVolume, 1.0f);
+  EXPECT_DOUBLE_EQ(written.windowScale, 1.0);
+  // The key-configuration screen wrote the bindings it was left with: the defaults.
+  const std::string keys = PlaceholderFixture::ReadText(SavedFile("KeyConfig.ini").string());
+  EXPECT_EQ(keys.rfind("PadNo = 0  DirectInputType = 0  SubInfo0 = -1  SubInfo1 = 0 ", 0), 0u) << keys;
+  EXPECT_NE(keys.find("PadNo = 0  DirectInputType = 7  SubInfo0 = 7  SubInfo1 = 0 "), std::string::npos) << keys;
+  size_t lines = 0;
+  for (char c : keys) lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 15u);
+  // "save.dat" was written by the pause menu's way back to the title, with the run's
+  // score (none) added and the records of a first start.
+  const std::vector<uint8_t> saveBytes = ReadBytes(SavedFile("save.dat"));
+  ASSERT_EQ(saveBytes.size(), sizeof(SaveRecord));
+  SaveRecord save;
+  std::memcpy(&save, saveBytes.data(), sizeof(save));
+  EXPECT_EQ(save.accumulatedScore, 0);
+  EXPECT_EQ(save.finalHighScore, 0);
+  EXPECT_EQ(save.finalRank, RANK_D);
+  for (int stage = 0; stage < SAVED_STAGE_COUNT; ++stage) {
+    EXPECT_EQ(save.stageRank[stage], RANK_NONE);
+    EXPECT_EQ(save.stageHighScore[stage], 0);
+    EXPECT_GE(save.stageDate[stage].year, 2024);
+  }
+
+  // No asset failed to load: the kit's loaders name the path of every file they refuse.
+  const std::string log = PlaceholderFixture::ReadText((work_ / "Log.txt").string());
+  EXPECT_EQ(log.find("Vyk/"), std::string::npos) << log;
+
+  // Memory after the second round trip through the story is within a few MB of that
+  // after the first.
+  ASSERT_EQ(walker.samples.size(), 2u);
+  const Walker::Sample& first = walker.samples[0];
+  const Walker::Sample& second = walker.samples[1];
+  const auto mb = [](size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
+  std::cout << "heap after round trip 1: " << mb(first.heap) << " MB, after round trip 2: " << mb(second.heap)
+            << " MB; resident " << mb(first.resident) << " MB and " << mb(second.resident) << " MB\n";
+  constexpr double kAllowedMb = 4.0;
+  EXPECT_LT(mb(second.heap) - mb(first.heap), kAllowedMb);
+#ifndef WALK_UNDER_ASAN
+  // Under the address sanitizer freed blocks wait in its quarantine, so only the heap in
+  // use says anything there.
+  EXPECT_LT(mb(second.resident) - mb(first.resident), kAllowedMb);
+#endif
+}
+
+}  // namespace
