@@ -44,6 +44,9 @@ void ShowLoadingScreen(ObjectHandle logo) {
   }
 }
 
+}  // namespace
+
+// Every debris burst back to its resting state at the arena corner.
 void ResetDebrisBursts() {
   for (DebrisBurst& burst : debrisBursts) {
     burst.active = 0;
@@ -59,8 +62,6 @@ void ResetDebrisBursts() {
     }
   }
 }
-
-}  // namespace
 
 void LoadCommonAssets() {
   Kit::SetBackgroundLoading(0);

@@ -5,6 +5,8 @@
 // Loads the common pictures and the two title models in the background behind the
 // "NowLoading" screen.
 void LoadCommonAssets();
+// Every debris burst back to its resting state (run reset and boss retry share it).
+void ResetDebrisBursts();
 // The pictures and models every stage shares; called by the stage loaders.
 void LoadCommonStageAssets();
 // Releases the stage set (stage music, stage models, stage pictures).

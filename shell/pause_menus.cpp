@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/services.h"
 #include "platform/system.h"
+#include "shell/common_assets.h"
 #include "shell/frame_loop.h"
 #include "shell/key_bindings.h"
 #include "shell/kit_adapter.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926353;
 constexpr double kHalfPi = 1.57079631765;
 constexpr int kCounterWrap = 123456;
 
@@ -89,22 +89,6 @@ int BarTopOfRetryItem(int item) {
       return 337;
     default:
       return 377;
-  }
-}
-
-void ResetDebris() {
-  for (DebrisBurst& burst : debrisBursts) {
-    burst.active = 0;
-    burst.age = 0;
-    burst.origin = Vector3{2500, 100, 2500};
-    for (DebrisPiece& piece : burst.pieces) {
-      piece.active = 0;
-      piece.position = burst.origin;
-      piece.speed = 7.5f;
-      piece.scale = 2.5f;
-      piece.yaw = static_cast<float>(Kit::RandomUpTo(360) * kPi / 180.0);
-      piece.pitch = static_cast<float>(Kit::RandomUpTo(180) * kPi / 180.0);
-    }
   }
 }
 
@@ -310,7 +294,7 @@ void ResetStageToBoss() {
     group.active = 0;
     for (Bullet& bullet : group.bullets) bullet.state = 0;
   }
-  ResetDebris();
+  ResetDebrisBursts();
   for (ItemDrop& drop : itemDrops) {
     drop.active = 0;
     for (Item& item : drop.items) item.active = 0;
