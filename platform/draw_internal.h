@@ -121,4 +121,8 @@ void ReleaseAllImageRecords();
 void ShutdownImageFilters();
 bool GraphicsAlive();
 
+// Compiles one GLSL shader; 0 on failure, with the compiler's message in the log under
+// `what` (which program it belongs to).
+unsigned CompileGlShader(unsigned kind, const char* source, const char* what);
+
 }  // namespace Kit

@@ -79,22 +79,6 @@ void main() {
 }
 )";
 
-GLuint CompileShader(GLenum kind, const char* source) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    LogLine("sprite shader failed: %s", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 void ApplyBlend(int mode) {
   glEnable(GL_BLEND);
   switch (mode) {
@@ -121,8 +105,8 @@ uint8_t Channel(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 25
 bool GraphicsAlive() { return rendererAlive; }
 
 bool InitSpriteRenderer() {
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+  GLuint vs = CompileGlShader(GL_VERTEX_SHADER, VERTEX_SHADER, "sprite");
+  GLuint fs = CompileGlShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER, "sprite");
   if (!vs || !fs) return false;
   renderer.program = glCreateProgram();
   glAttachShader(renderer.program, vs);
@@ -592,6 +576,22 @@ int DrawScreenTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t 
     EmitLine(x3 + 0.5f, y3 + 0.5f, x1 + 0.5f, y1 + 0.5f, 1.0f, color);
   }
   return 0;
+}
+
+unsigned CompileGlShader(unsigned kind, const char* source, const char* what) {
+  GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    LogLine("%s shader failed: %s", what, log);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
 }
 
 }  // namespace Kit

@@ -127,27 +127,11 @@ const char* UNIFORM_NAMES[U_COUNT] = {
     "uPass", "uDirection", "uRadius", "uWeights", "uFactor", "uChroma", "uCompare", "uThreshold", "uFill",
     "uFillColor"};
 
-GLuint Compile(GLenum kind, const char* source) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    LogLine("filter shader failed: %s", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 bool EnsureFilterProgram() {
   if (filters.program) return true;
   if (!GraphicsAlive()) return false;
-  GLuint vs = Compile(GL_VERTEX_SHADER, FILTER_VERTEX_SHADER);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, FILTER_FRAGMENT_SHADER);
+  GLuint vs = CompileGlShader(GL_VERTEX_SHADER, FILTER_VERTEX_SHADER, "filter");
+  GLuint fs = CompileGlShader(GL_FRAGMENT_SHADER, FILTER_FRAGMENT_SHADER, "filter");
   if (!vs || !fs) return false;
   GLuint program = glCreateProgram();
   glAttachShader(program, vs);

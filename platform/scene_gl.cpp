@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/draw_internal.h"
 #include "platform/handle_table.h"
 #include "platform/kit_math.h"
 #include "platform/kit_modules.h"
@@ -268,23 +269,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum kind, const std::string& source) {
-  GLuint s = glCreateShader(kind);
-  const char* text = source.c_str();
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-    LogLine("3D shader compile failed: %s", log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 std::string WithDefines(const char* body) {
   std::string text(body);
   std::string defines = "#define MAX_BONES " + std::to_string(Scene::MAX_SHADER_BONES) + "\n#define MAX_LIGHTS " +
@@ -295,8 +279,8 @@ std::string WithDefines(const char* body) {
 }
 
 bool BuildProgram() {
-  GLuint vs = Compile(GL_VERTEX_SHADER, WithDefines(kVertexShader));
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, WithDefines(kFragmentShader));
+  GLuint vs = CompileGlShader(GL_VERTEX_SHADER, WithDefines(kVertexShader).c_str(), "3D");
+  GLuint fs = CompileGlShader(GL_FRAGMENT_SHADER, WithDefines(kFragmentShader).c_str(), "3D");
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
