@@ -255,15 +255,7 @@ int RunKeyConfigScreen() {
     const MenuInput in = ReadMenuInput();
 
     if (m > 8) {
-      if (in.Up()) {
-        cursor -= 1;
-        soundRequest = 6;
-        m = 0;
-      } else if (in.Down()) {
-        cursor += 1;
-        soundRequest = 6;
-        m = 0;
-      }
+      StepOnHeldDirection(in.Up(), -1, in.Down(), +1, cursor, m);
     }
     if (cursor > kBackRow) cursor = 0;
     if (cursor < 0) cursor = kBackRow;

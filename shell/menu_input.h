@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/input.h"
 #include "state/shared_state.h"
+#include "state/sound_state.h"
 
 struct MenuInput {
   int pad;
@@ -15,6 +16,17 @@ struct MenuInput {
 };
 
 inline MenuInput ReadMenuInput() { return MenuInput{Kit::ReadPadBits(1)}; }
+
+// A held direction moves `value` by its step (the first one wins when both are held),
+// requests the cursor sound and starts the screen's cooldown `counter` again. The caller
+// tests the counter against its screen's threshold first.
+inline void StepOnHeldDirection(bool firstHeld, int firstStep, bool secondHeld, int secondStep, int& value,
+                                int& counter) {
+  if (!firstHeld && !secondHeld) return;
+  value += firstHeld ? firstStep : secondStep;
+  soundRequest = 6;
+  counter = 0;
+}
 
 // Plays an effect at once.
 void PlaySoundNow(int id);

@@ -60,15 +60,7 @@ bool RunValueScreen(const ValueScreen& screen) {
     const MenuInput in = ReadMenuInput();
 
     if (h > 10) {
-      if (in.Right()) {
-        v += 1;
-        soundRequest = 6;
-        h = 0;
-      } else if (in.Left()) {
-        v -= 1;
-        soundRequest = 6;
-        h = 0;
-      }
+      StepOnHeldDirection(in.Right(), +1, in.Left(), -1, v, h);
     }
     if (v > screen.high) v = screen.low;
     if (v < screen.low) v = screen.high;
@@ -191,15 +183,7 @@ int RunSoundVolumeOption() {
     const MenuInput in = ReadMenuInput();
 
     if (h > 10) {
-      if (in.Right()) {
-        selection += 1;
-        soundRequest = 6;
-        h = 0;
-      } else if (in.Left()) {
-        selection -= 1;
-        soundRequest = 6;
-        h = 0;
-      }
+      StepOnHeldDirection(in.Right(), +1, in.Left(), -1, selection, h);
     }
     if (selection > 1) selection = 0;
     if (selection < 0) selection = 1;
@@ -275,15 +259,7 @@ int RunOptionsMenu() {
     const MenuInput in = ReadMenuInput();
 
     if (m > 8) {
-      if (in.Up()) {
-        cursor -= 1;
-        soundRequest = 6;
-        m = 0;
-      } else if (in.Down()) {
-        cursor += 1;
-        soundRequest = 6;
-        m = 0;
-      }
+      StepOnHeldDirection(in.Up(), -1, in.Down(), +1, cursor, m);
     }
     if (cursor > 7) cursor = 0;
     if (cursor < 0) cursor = 7;
