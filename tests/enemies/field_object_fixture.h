@@ -13,6 +13,7 @@
 #include "platform/services.h"
 #include "shell/kit_adapter.h"
 #include "state/combat_pools.h"
+#include "state/effect_pools.h"
 #include "state/field_objects.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
@@ -66,6 +67,8 @@ class FieldObjectTest : public ::testing::Test {
     std::memset(bossRecords, 0, sizeof bossRecords);
     std::memset(playerShots, 0, sizeof playerShots);
     std::memset(hitSparks, 0, sizeof hitSparks);
+    std::memset(ringEffects, 0, sizeof ringEffects);
+    std::memset(expandingRings, 0, sizeof expandingRings);
     for (int n = 0; n < BOSS_PART_COUNT; ++n) {
       bossParts[n].active = 1;
       bossParts[n].pos = PartPos(n);
@@ -108,6 +111,13 @@ class FieldObjectTest : public ::testing::Test {
     return n;
   }
   static FieldObject& Obj(int g, int i) { return fieldObjectGroups[g].objects[i]; }
+  // Ring effects of this size started at the point so far.
+  static int RingsAt(Vector3 at, float size) {
+    int n = 0;
+    for (const RingEffect& r : ringEffects)
+      n += r.kind != 0 && r.size == size && r.position.x == at.x && r.position.y == at.y && r.position.z == at.z;
+    return n;
+  }
 };
 
 }  // namespace field_test

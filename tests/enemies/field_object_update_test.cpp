@@ -131,7 +131,12 @@ TEST_F(FieldObjectTest, WormSegmentsStopFlyingShotsStrictlyInsideTheirBox) {
     hitSparks[slot].state = shots[s].sparkState;
   }
   FinishFrame();
-  for (int s = 0; s < 5; ++s) EXPECT_EQ(playerShots[60 + s].active, shots[s].stays) << s;
+  for (int s = 0; s < 5; ++s) {
+    EXPECT_EQ(playerShots[60 + s].active, shots[s].stays) << s;
+    // A stopped shot leaves an impact (a ring of size 0) where it was.
+    const Vector3 at = {float(shots[s].at.x), float(shots[s].at.y), float(shots[s].at.z)};
+    EXPECT_EQ(RingsAt(at, 0.0f), 1 - shots[s].stays) << s;
+  }
   EXPECT_EQ(Obj(g, 0).active, 1);
 }
 
@@ -356,6 +361,30 @@ TEST_F(FieldObjectTest, AGroundStrikeMarkerIsHarmlessUntilAgeHundredThenStrikesA
   EXPECT_EQ(chains[0].active, 0) << "the ground strike starts no chain";
 }
 
+TEST_F(FieldObjectTest, StrikesWarnWithAnExpandingRingTenFramesBeforeTheyStrike) {
+  struct Warning {
+    int pattern, kind;
+    float size;
+  } strikes[] = {{117, 2, 2000.0f}, {120, 3, 1500.0f}};
+  for (const Warning& w : strikes) {
+    SCOPED_TRACE(w.pattern);
+    ResetWorld();
+    int g = StartAndFill(w.pattern, 1, O);
+    for (int a = 0; a < 90; ++a) {
+      FinishFrame();
+      SpawnFieldObjectPatterns();
+    }
+    EXPECT_EQ(expandingRings[0].kind, 0);
+    FinishFrame();  // age 90
+    EXPECT_EQ(expandingRings[0].kind, w.kind);
+    EXPECT_EQ(expandingRings[0].size, w.size);
+    EXPECT_EQ(expandingRings[0].position.x, Obj(g, 0).pos.x);
+    EXPECT_EQ(expandingRings[0].position.z, Obj(g, 0).pos.z);
+    Frames(30);
+    EXPECT_EQ(expandingRings[1].kind, 0) << "one warning only";
+  }
+}
+
 TEST_F(FieldObjectTest, APillarStrikeGrowsAThousandAFrameFromAgeHundredToHundredTen) {
   int g = StartAndFill(120, 1, O);
   FieldObject& p = Obj(g, 0);
@@ -385,6 +414,8 @@ TEST_F(FieldObjectTest, ABlastDomeSoundsAtAgeOneAndEndsAtTwoHundredSixty) {
   }
   EXPECT_EQ(ended, 260);
   EXPECT_EQ(Starts("se42"), 1);
+  // A ring every 30 frames below 200: ages 0, 30 ... 180.
+  EXPECT_EQ(RingsAt(O, 4000.0f), 7);
   EXPECT_EQ(fieldObjectGroups[g].active, 0) << "retired by the fill pass after its end";
 }
 
