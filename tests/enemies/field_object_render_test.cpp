@@ -186,6 +186,7 @@ TEST_F(FieldObjectDrawTest, StrikeMarkersGlowUpThenTheStrikeFadesFromFullStrengt
   for (const Look& l : looks) {
     SCOPED_TRACE(std::to_string(l.pattern) + " at age " + std::to_string(l.age));
     ResetWorld();
+    playerPos = {CENTRE.x + 1000, 200, CENTRE.z + 1000};
     int g = StartFieldObjectGroup(l.pattern, 1, CENTRE);
     AdvanceFieldTimers();
     DrawAtAge(g, l.age);
@@ -196,9 +197,9 @@ TEST_F(FieldObjectDrawTest, StrikeMarkersGlowUpThenTheStrikeFadesFromFullStrengt
     EXPECT_NEAR(m.emissiveColor.g, l.glow.g, 1e-4f);
     EXPECT_NEAR(m.emissiveColor.b, l.glow.b, 1e-4f);
     EXPECT_EQ(M(*l.model).textures[0].replacementImage, l.age < 100 ? backCircleImage : enemyTextures[11]);
-    // Lifted by the object's index, turned toward the heroine (straight along +z... at the
-    // centre itself atan2 gives 0).
+    // Lifted by the object's index (0 here), turned toward the heroine.
     EXPECT_FLOAT_EQ(float(M(*l.model).position.y), CENTRE.y);
+    EXPECT_NEAR(M(*l.model).rotation.y, 0.7853982f, 1e-5f);
     EXPECT_FLOAT_EQ(M(*l.model).scale.y, Obj(g, 0).size.y);
   }
 }
