@@ -3,6 +3,7 @@
 #include "enemies/field_object_update.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "action/effects.h"
@@ -53,9 +54,12 @@ double StepAngle(int i, float step) { return double(float(i) * step) * GAME_PI_D
 
 // ---- Drawing -----------------------------------------------------------------------
 
+// A strength for materials that keep theirs. Every other strength goes to the kit as it
+// is, negative ones included (the kit clamps them when it draws).
+constexpr int KEEP_STRENGTH = INT_MIN;
+
 // One draw of a field-object model: where it stands, how material 0 blends, and the
-// picture it wears. strength < 0 leaves the material's strength alone; textureSlot < 0
-// leaves the textures alone.
+// picture it wears. textureSlot < 0 leaves the textures alone.
 struct ModelDraw {
   ObjectHandle model;
   Vector3 pos;
@@ -74,7 +78,7 @@ void DrawFieldModel(const ModelDraw& d) {
   Kit::SetModelScale(d.model, d.scale);
   Kit::SetModelRotationXYZ(d.model, d.rotation);
   Kit::SetMaterialBlendMode(d.model, 0, d.blendMode);
-  if (d.strength >= 0) Kit::SetMaterialBlendParam(d.model, 0, d.strength);
+  if (d.strength != KEEP_STRENGTH) Kit::SetMaterialBlendParam(d.model, 0, d.strength);
   Kit::SetMaterialEmissiveColor(d.model, 0, d.emissive);
   if (d.textureSlot >= 0) Kit::SetModelTextureImage(d.model, d.textureSlot, d.texture, 1);
   Kit::SetDrawTint(255, 255, 255);
@@ -112,7 +116,7 @@ void DrawOrbModel(Vector3 pos, float scale, ObjectHandle texture, int strength, 
 // A pillar model 250 below the object's centre, scale 1000, material 0 alpha-blended.
 void DrawPillar(const FieldObject& o, float turn) {
   DrawFieldModel({pillarModel, {o.pos.x, o.pos.y - 250.0f, o.pos.z}, {1000, 1000, 1000}, {0, turn, 0},
-                  Kit::BLEND_ALPHA, -1, WHITE, -1, -1});
+                  Kit::BLEND_ALPHA, KEEP_STRENGTH, WHITE, -1, -1});
 }
 
 // ---- Kinds of one line -------------------------------------------------------------

@@ -205,9 +205,10 @@ TEST_F(FieldObjectDrawTest, StrikeMarkersGlowUpThenTheStrikeFadesFromFullStrengt
 }
 
 TEST_F(FieldObjectDrawTest, ADangerZoneRisesToStrength160HoldsAndFadesOutBySeventy) {
+  // Past 70 the strength goes below 0 in the zone's last frame; the kit clamps it.
   struct Step {
     int age, strength;
-  } steps[] = {{1, 25}, {2, 51}, {6, 153}, {7, 160}, {60, 160}, {64, 153}, {66, 102}, {69, 25}, {70, 0}};
+  } steps[] = {{1, 25}, {2, 51}, {6, 153}, {7, 160}, {60, 160}, {64, 153}, {66, 102}, {69, 25}, {70, 0}, {71, -25}};
   int g = StartFieldObjectGroupFacing(122, 1, CENTRE, 0.0f);
   AdvanceFieldTimers();
   for (const Step& s : steps) {
@@ -281,7 +282,7 @@ TEST_F(FieldObjectDrawTest, TheOrbitRingFadesInOverTenFramesAndOutOverTheLastTen
   AdvanceFieldTimers();
   struct Step {
     int age, strength;
-  } steps[] = {{1, 25}, {5, 127}, {10, 255}, {400, 10200}, {660, 16830}, {661, 229}, {670, 0}};
+  } steps[] = {{1, 25}, {5, 127}, {10, 255}, {400, 10200}, {660, 16830}, {661, 229}, {670, 0}, {700, -765}};
   for (const Step& s : steps) {
     DrawAtAge(g, s.age);
     Kit::Model& block = M(enemyModels[1]);
