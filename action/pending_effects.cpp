@@ -1,0 +1,4 @@
+// Stand-in until the real routine lands.
+#include "action/effects.h"
+
+void DrawGroundRings() {}
