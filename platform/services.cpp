@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -117,13 +118,28 @@ std::string Utf16ToUtf8(const std::u16string& utf16) {
   return Convert("UTF-8", "UTF-16LE", bytes, "?");
 }
 
+struct RandomOverride {
+  RandomSource source = nullptr;
+  void* context = nullptr;
+};
+static RandomOverride& RandomHook() {
+  static RandomOverride hook;
+  return hook;
+}
+
 int RandomUpTo(int maxValue) {
+  // A script sees every call, also those whose answer can only be 0.
+  if (const RandomOverride& hook = RandomHook(); hook.source) {
+    return std::clamp(hook.source(maxValue, hook.context), 0, std::max(maxValue, 0));
+  }
   if (maxValue <= 0) return 0;
   std::uniform_int_distribution<int> dist(0, maxValue);
   return dist(RandomEngine());
 }
 
 void SeedRandom(uint32_t seed) { RandomEngine().seed(seed); }
+
+void SetRandomSource(RandomSource source, void* context) { RandomHook() = RandomOverride{source, context}; }
 
 float DistancePointToSegment(const Vector3& p, const Vector3& a, const Vector3& b) {
   float abx = b.x - a.x, aby = b.y - a.y, abz = b.z - a.z;

@@ -29,9 +29,14 @@ std::string Utf16ToUtf8(const std::u16string& utf16);
 // The kit's recursive lock.
 using KitLock = std::recursive_mutex;
 
-// Random integer 0..maxValue inclusive from a Mersenne Twister.
+// Random integer 0..maxValue inclusive from a Mersenne Twister, seeded from the clock at
+// start-up.
 int RandomUpTo(int maxValue);
 void SeedRandom(uint32_t seed);
+// Test seam: while a source is set, RandomUpTo returns source(maxValue, context) clamped to
+// 0..maxValue instead of drawing from the generator. nullptr restores the generator.
+using RandomSource = int (*)(int maxValue, void* context);
+void SetRandomSource(RandomSource source, void* context);
 
 // Shortest distance from point p to the segment a-b.
 float DistancePointToSegment(const Vector3& p, const Vector3& a, const Vector3& b);

@@ -69,7 +69,8 @@ void LoadCommonAssets() {
   Kit::SetBackgroundLoading(1);
 
   dotWhiteImage = Image("Vyk/img/dot_white.png");
-  eliminatedNotice.image = Image("Vyk/img/kirakira.png");
+  sparkleImage = Image("Vyk/img/kirakira.png");
+  eliminatedNotice.image = sparkleImage;
   skirtImage = Image("Vyk/img/skirt.png");
   resultsShadowImage = Image("Vyk/img/effects/shadow1.png");
   stageClearImage = Image("Vyk/img/stage_clear_.png");

@@ -19,6 +19,8 @@
 #include "stages/stage_loops.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/effect_pools.h"
+#include "state/field_objects.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"
@@ -276,9 +278,19 @@ void ResetStageToBoss() {
   for (SlashArc& arc : slashArcs) arc.active = 0;
   for (RingEffect& ring : ringEffects) ring.kind = 0;
   for (SmokePuff& puff : smokePuffs) puff.type = 0;
+  for (FireSparks& fire : fireSparks) fire.active = 0;
+  for (HeartParticles& hearts : heartParticles) hearts.active = 0;
+  for (LightningBolt& bolt : lightningBolts) bolt.active = 0;
+  for (SnowFlake& flake : snowFlakes) flake.active = 0;
+  for (RayTarget& target : rayTargets) target.active = 0;
   for (GroundRing& ring : groundRings) ring.active = 0;
-  // The field objects, chains, sparks, particles, bolts, snow, ray targets and score
-  // pop-ups join this clearing when their pools exist.
+  for (ScorePopup& popup : scorePopups) popup.active = 0;
+  for (FieldObjectGroup& group : fieldObjectGroups) {
+    group.active = 0;
+    group.age = 0;
+    for (FieldObject& object : group.objects) object.active = 0;
+  }
+  for (Chain& chain : chains) chain = Chain{};
 
   if (stageIndex == 1) ResetStage2Props();
   if (stageIndex == 2) ResetStage3Props();

@@ -37,6 +37,8 @@ extern ObjectHandle talkItemImages[9];
 extern ObjectHandle enemyModels[ENEMY_MODEL_COUNT];
 extern ObjectHandle endPictureImage;
 extern ObjectHandle trophyImages[10];
+// The boot picture "kirakira" of the sparkle bursts; the eliminated notice starts with it too.
+extern ObjectHandle sparkleImage;
 
 // Pictures and models every stage loads.
 extern ObjectHandle siteImage;
@@ -71,6 +73,8 @@ extern ObjectHandle lightningFrames[LIGHTNING_FRAME_COUNT];
 extern ObjectHandle magicCircleModel;
 extern ObjectHandle shardModel;
 extern ObjectHandle pyramidModel;
+// The picture of the expanding rings; no loader fills it.
+extern ObjectHandle expandingRingImage;
 
 // Tables of the stage loaders.
 extern ObjectHandle playerModel;
@@ -92,6 +96,11 @@ extern ObjectHandle backdropImage;
 extern ObjectHandle crossingTextures[5];
 extern ObjectHandle railTexture;
 extern ObjectHandle snowTextures[2];
+// Models of field-object kinds that no loader fills; drawing an empty slot does nothing.
+extern ObjectHandle orbModel;
+extern ObjectHandle pillarModel;
+extern ObjectHandle strikeModel;
+extern ObjectHandle domeModel;
 
 // Work screens: the last frame of each cleared stage, for the results screen.
 extern ObjectHandle snapshotScreens[SNAPSHOT_SCREEN_COUNT];

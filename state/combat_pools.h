@@ -1,15 +1,15 @@
-// The fixed pools of shots, effects, enemies, bullets, debris and items. In most records
-// the first field is the active flag or state; a zero there means the record is free.
+// The fixed pools of shots, slash arcs, enemies, bullets, debris and items (the effect pools
+// are in state/effect_pools.h). In most records the first field is the active flag or
+// state; a zero there means the record is free.
 #pragma once
 #include <cstdint>
 
+#include "state/effect_pools.h"
 #include "state/shared_types.h"
 
-constexpr int PLAYER_SHOT_COUNT = 128;  // two guns of 64
+constexpr int SHOTS_PER_GUN = 64;
+constexpr int PLAYER_SHOT_COUNT = 2 * SHOTS_PER_GUN;  // left gun 0..63, right gun 64..127
 constexpr int SLASH_ARC_COUNT = 16;
-constexpr int RING_EFFECT_COUNT = 512;
-constexpr int SMOKE_PUFF_COUNT = 512;
-constexpr int GROUND_RING_COUNT = 2048;
 constexpr int ENEMY_GROUP_COUNT = 128;
 constexpr int ENEMY_UNIT_COUNT = 32;
 constexpr int BULLET_GROUP_COUNT = 512;
@@ -21,7 +21,6 @@ constexpr int ITEMS_PER_DROP = 8;
 constexpr int ITEM_SPARKLE_COUNT = 16;
 constexpr int LIGHT_PARTICLE_COUNT = 40;
 constexpr int LIGHT_TRAIL_POINTS = 6;
-constexpr int BANNER_COUNT = 10;
 
 struct PlayerShot {
   double speed;
@@ -54,59 +53,6 @@ struct SlashArcPoint {
 struct SlashArc {
   int32_t active;
   SlashArcPoint points[32];
-};
-
-struct RingSpark {
-  int32_t active;  // 0 off, 1 additive, 2 subtractive
-  float speed;
-  float yaw;
-  float pitch;
-  float size;
-  Vector3 position;
-};
-
-struct RingEffect {
-  int32_t kind;  // 0 free, 1 circle frames forward, 2 backward
-  int32_t frame;
-  float yaw;
-  float pitch;
-  float size;
-  Vector3 position;
-  FloatColor colour;
-  RingSpark sparks[32];
-};
-
-struct Particle {
-  int32_t active;
-  float speed;
-  float direction;
-  float rotation;
-  float size;
-  float width;
-  Vector3 position;
-};
-
-struct SmokePuff {
-  int32_t type;  // 0 free, 1..4
-  int32_t age;
-  Particle particles[4];
-};
-
-struct GroundRing {
-  int32_t active;
-  int32_t age;
-  float yaw;
-  float pitch;
-  float size;
-  Vector3 position;
-};
-
-struct NotificationBanner {
-  uint8_t active;
-  int32_t x, y;
-  int32_t age;
-  ObjectHandle image;
-  float alpha;
 };
 
 struct EnemyUnit {
@@ -223,12 +169,6 @@ struct LightParticle {
 extern PlayerShot playerShots[PLAYER_SHOT_COUNT];
 extern HitSpark hitSparks[PLAYER_SHOT_COUNT];
 extern SlashArc slashArcs[SLASH_ARC_COUNT];
-extern RingEffect ringEffects[RING_EFFECT_COUNT];
-extern SmokePuff smokePuffs[SMOKE_PUFF_COUNT];
-extern GroundRing groundRings[GROUND_RING_COUNT];
-extern NotificationBanner banners[BANNER_COUNT];
-extern NotificationBanner eliminatedNotice;
-extern NotificationBanner itemStockNotice;
 extern EnemyGroup enemyGroups[ENEMY_GROUP_COUNT];
 extern BulletGroup bulletGroups[BULLET_GROUP_COUNT];
 extern DebrisBurst debrisBursts[DEBRIS_BURST_COUNT];

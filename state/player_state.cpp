@@ -59,6 +59,8 @@ int32_t bossTime;
 int32_t spawnedEnemyTotal;
 uint8_t eliminatedAllThisStage;
 
+int32_t comboDigitsShown[COMBO_DIGIT_COUNT];
+
 int32_t lockedGroup = NO_LOCKED_GROUP;
 int32_t lockedUnit = NO_LOCKED_UNIT;
 int32_t lockFlashAge;

@@ -9,6 +9,33 @@ constexpr float PLAYER_GROUND_Y = 200.0f;
 constexpr int32_t NO_LOCKED_GROUP = 129;
 constexpr int32_t NO_LOCKED_UNIT = 33;
 constexpr int PLAYER_MOTION_COUNT = 32;
+constexpr int COMBO_DIGIT_COUNT = 3;
+
+// Player motions: indexes of playerMotionModels, playerMotionAttach and playerMotionLength.
+enum PlayerMotion : int32_t {
+  MOTION_STAND = 0,
+  MOTION_WALK = 1,
+  MOTION_ROLL = 2,
+  MOTION_FALL = 3,
+  MOTION_ATTACK1 = 4,
+  MOTION_ATTACK2 = 5,
+  MOTION_ATTACK3 = 6,
+  MOTION_ATTACK4 = 7,
+  MOTION_ATTACK1_WAIT = 8,
+  MOTION_ATTACK2_WAIT = 9,
+  MOTION_ATTACK3_WAIT = 10,
+  MOTION_SHOT_BACK = 11,
+  MOTION_SHOT_LEFT = 12,
+  MOTION_SHOT_RIGHT = 13,
+  MOTION_DASH = 14,
+  MOTION_DASH_STOP = 15,
+  MOTION_LANDING = 16,
+  MOTION_SHOT = 17,
+  MOTION_DYING = 18,
+  MOTION_DEAD = 19,
+  MOTION_BLOWN_OFF = 20,
+  MOTION_STAND_UP = 21,
+};
 
 // Player.
 extern Vector3 playerPos;
@@ -72,6 +99,9 @@ extern int32_t stageScore;
 extern int32_t bossTime;
 extern int32_t spawnedEnemyTotal;
 extern uint8_t eliminatedAllThisStage;
+
+// The HUD's combo digits last shown (ones, tens, hundreds; 0-9, or 10 for none).
+extern int32_t comboDigitsShown[COMBO_DIGIT_COUNT];
 
 // Lock-on.
 extern int32_t lockedGroup;

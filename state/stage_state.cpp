@@ -4,6 +4,14 @@ BossRecord bossRecords[BOSS_RECORD_COUNT];
 BossPart bossParts[BOSS_PART_COUNT];
 StageProp stageProps[STAGE_PROP_COUNT];
 FieldDecor fieldDecor[FIELD_DECOR_COUNT];
+SnowFlake snowFlakes[SNOW_FLAKE_COUNT];
+Vector3 boss3HeadTrail[BOSS3_HEAD_TRAIL_COUNT];
+ColourRgb groundTint;
+
+int32_t runStageScore[RUN_STAGE_COUNT];
+int32_t runStageRank[RUN_STAGE_COUNT];
+int32_t runStageEliminatedAll[RUN_STAGE_COUNT];
+int32_t runStageNoDamage[RUN_STAGE_COUNT];
 
 uint8_t stageCleared;
 

@@ -13,6 +13,9 @@ constexpr int STAGE_PROP_COUNT = 64;
 constexpr int FIELD_DECOR_COUNT = 192;
 constexpr int SPRITE_SLOT_COUNT = 9;
 constexpr int TALK_TEXT_SIZE = 100;
+constexpr int SNOW_FLAKE_COUNT = 2048;
+constexpr int BOSS3_HEAD_TRAIL_COUNT = 300;
+constexpr int RUN_STAGE_COUNT = 7;
 
 struct BossRecord {
   uint8_t active;
@@ -92,10 +95,37 @@ struct SpriteSlot {
   int32_t x, y;
 };
 
+// A falling snow flake of stage 3.
+struct SnowFlake {
+  int32_t active;
+  int32_t texture;  // 0 or 1, index into snowTextures
+  int32_t age;
+  float speed;  // fall per frame
+  float size;
+  float angle;
+  Vector3 pos;
+};
+
+// Red, green and blue as floats 0..1.
+struct ColourRgb {
+  float r, g, b;
+};
+
 extern BossRecord bossRecords[BOSS_RECORD_COUNT];
 extern BossPart bossParts[BOSS_PART_COUNT];
 extern StageProp stageProps[STAGE_PROP_COUNT];
 extern FieldDecor fieldDecor[FIELD_DECOR_COUNT];
+extern SnowFlake snowFlakes[SNOW_FLAKE_COUNT];
+// Boss 3's head positions of the recent frames, written backwards round the ring.
+extern Vector3 boss3HeadTrail[BOSS3_HEAD_TRAIL_COUNT];
+// The stage-3 ground colour, changed by the fog schedule.
+extern ColourRgb groundTint;
+
+// The run's results per stage (the story resets them when stage 1 begins).
+extern int32_t runStageScore[RUN_STAGE_COUNT];
+extern int32_t runStageRank[RUN_STAGE_COUNT];  // 0 S .. 4 D
+extern int32_t runStageEliminatedAll[RUN_STAGE_COUNT];
+extern int32_t runStageNoDamage[RUN_STAGE_COUNT];
 
 extern uint8_t stageCleared;  // set when the boss's death sequence ends
 

@@ -9,6 +9,7 @@
 
 #include "platform/handle_table.h"
 #include "platform/services.h"
+#include "tests/support/random_script.h"
 
 namespace {
 struct Thing {
@@ -79,6 +80,22 @@ TEST(Random, StaysWithinInclusiveRange) {
   }
   EXPECT_EQ(seen.size(), 5u);
   EXPECT_EQ(Kit::RandomUpTo(0), 0);
+  Kit::SeedRandom(99);
+  int a = Kit::RandomUpTo(1000000);
+  Kit::SeedRandom(99);
+  EXPECT_EQ(Kit::RandomUpTo(1000000), a);
+}
+
+TEST(Random, ScriptedDrawsAreClampedAndTheGeneratorComesBack) {
+  {
+    TestRandom::ScriptedRandom script({3, 99, -5, 7});
+    EXPECT_EQ(Kit::RandomUpTo(10), 3);
+    EXPECT_EQ(Kit::RandomUpTo(10), 10);  // above the bound: clamped
+    EXPECT_EQ(Kit::RandomUpTo(10), 0);   // below 0: clamped
+    EXPECT_EQ(Kit::RandomUpTo(0), 0);    // a draw with one answer still takes its entry
+    EXPECT_EQ(Kit::RandomUpTo(10), 0);   // script used up: the `then` value
+    EXPECT_EQ(script.Asked(), (std::vector<int>{10, 10, 10, 0, 10}));
+  }
   Kit::SeedRandom(99);
   int a = Kit::RandomUpTo(1000000);
   Kit::SeedRandom(99);

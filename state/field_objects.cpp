@@ -1,0 +1,4 @@
+#include "state/field_objects.h"
+
+FieldObjectGroup fieldObjectGroups[FIELD_OBJECT_GROUP_COUNT];
+Chain chains[CHAIN_COUNT];
