@@ -17,8 +17,6 @@
 #include "state/sound_state.h"
 #include "state/stage_state.h"
 
-int32_t comboDigitsShown[3] = {10, 10, 10};
-
 namespace {
 
 constexpr int SCREEN_W = 1280;
@@ -136,7 +134,7 @@ void DrawBarsAndCheese() {
 struct DigitPlace {
   int x1, x2;
 };
-constexpr DigitPlace DIGIT_PLACES[3] = {{760, 800}, {740, 780}, {720, 760}};
+constexpr DigitPlace DIGIT_PLACES[COMBO_DIGIT_COUNT] = {{760, 800}, {740, 780}, {720, 760}};
 
 void DrawComboDigit(int place, int digit) {
   HudKit::DrawImageStretched(DIGIT_PLACES[place].x1, 240, DIGIT_PLACES[place].x2, 320, hudImages[digit], 1);
@@ -162,7 +160,7 @@ void DrawComboCounter() {
     HudKit::SetBlendMode(Kit::BLEND_ADD, (COMBO_SHOWN_AGE - comboDisplayAge) * 8);
     HudKit::SetDrawTint(255, 255, 0);
     HudKit::DrawImage(800, 280, hitsImage, 1);
-    for (int place = 0; place < 3; ++place) DrawComboDigit(place, comboDigitsShown[place]);
+    for (int place = 0; place < COMBO_DIGIT_COUNT; ++place) DrawComboDigit(place, comboDigitsShown[place]);
   }
 }
 
