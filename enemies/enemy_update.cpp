@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "action/combat.h"
 #include "action/effects.h"
 #include "enemies/bullets.h"
 #include "enemies/enemy_behaviours.h"
@@ -12,7 +13,6 @@
 #include "platform/scene.h"
 #include "shell/sound_manager.h"
 #include "state/combat_pools.h"
-#include "state/effect_pools.h"
 #include "state/player_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
@@ -27,20 +27,6 @@ constexpr int32_t ENTRY_FRAMES = 100;
 constexpr int32_t ENEMY_TYPE_BOSS_RADAR = 100;
 constexpr int32_t ENEMY_TYPE_BOSS_PART = 200;
 constexpr float DISABLED_PART_RADIUS = -50000.0f;
-
-// Opens a score popup in the first free record (none free: no popup).
-void OpenScorePopup(Vector3 pos, int32_t value, int32_t colourType) {
-  for (ScorePopup& popup : scorePopups) {
-    if (popup.active != 0) continue;
-    popup.active = 1;
-    popup.age = 0;
-    popup.value = value;
-    popup.colourType = colourType;
-    popup.worldPos = pos;
-    popup.screenPos = Vector3{0, 0, 0};
-    return;
-  }
-}
 
 // Type 100 stands for the boss on the radar and follows it; it ends with the boss.
 void FollowBoss(EnemyUnit& unit) {
@@ -64,7 +50,7 @@ void FollowBossPart(EnemyUnit& unit, int slot) {
       score += 100;
       unit.dying = 1;
       boss.partCounter -= 1;
-      OpenScorePopup(part.pos, 1000, 0);
+      OpenScorePopup(1000, 0, part.pos);
     }
     soundRequest = SOUND_ENEMY_DOWN;
   }
