@@ -8,15 +8,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
-#include "archive/file_access.h"
 #include "enemies/bullets.h"
 #include "enemies/enemy_drawing.h"
 #include "enemies/enemy_groups.h"
 #include "enemies/enemy_update.h"
-#include "model/animation.h"
-#include "model/model.h"
 #include "platform/drawing.h"
 #include "platform/model_backend.h"
 #include "platform/scene.h"
@@ -39,25 +35,10 @@ void Setup() {
   static bool ready = false;
   if (ready) return;
   ready = true;
-  const std::string folder = PlaceholderFixture::DataSetFolder();
-  if (folder.empty()) std::abort();
-  std::filesystem::current_path(folder);
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("ALSOFT_DRIVERS", "null", 0);
-  EnableArchives(1);
-  SetArchiveFileExtension("dat");
-  Kit::SetScreenMode(1280, 720, 32, 60);
-  if (Kit::InitializeKit() != 0) std::abort();
+  std::string previousFolder;
+  if (!PlaceholderFixture::OpenKitInDataSet(previousFolder)) std::abort();
   Kit::SeedRandom(7);
-
-  const ObjectHandle source = Kit::LoadModelFile("Vyk/3D_models/Enemies/Cube/Enemy_Cube_01.mv1");
-  if (source < 0) std::abort();
-  enemyTextures[0] = Kit::LoadImageFile("Vyk/3D_models/Enemies/Marbl.png");
-  for (int k = 0; k < ENEMY_MODEL_COUNT; ++k) {
-    enemyModels[k] = Kit::DuplicateModel(source);
-    enemyAnimIndex[k] = Kit::AttachAnimation(enemyModels[k], 0, source, 0);
-    enemyAnimLength[k] = Kit::GetAttachedAnimTotalTime(enemyModels[k], enemyAnimIndex[k]);
-  }
+  if (!PlaceholderFixture::LoadPlaceholderEnemyModels()) std::abort();
   Kit::SelectRenderTarget(-2);
   Kit::SetCameraFieldOfView(1.0f);
   Kit::SetCameraClipRange(10, 40000);

@@ -3,20 +3,14 @@
 // glows red, an entering unit is drawn faded, a dying one not at all; and the bullets'
 // glowing capsules.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "archive/file_access.h"
 #include "enemies/bullets.h"
 #include "enemies/enemy_drawing.h"
-#include "model/animation.h"
 #include "model/model.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
-#include "platform/system.h"
 #include "platform/test_driver.h"
 #include "state/asset_tables.h"
 #include "tests/enemies/enemy_fixture.h"
@@ -89,32 +83,12 @@ struct Rgb {
 class EnemyPicture : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = PlaceholderFixture::DataSetFolder();
-    ASSERT_FALSE(folder_.empty()) << "the placeholder data set could not be made";
-    oldDir_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    EnableArchives(1);
-    SetArchiveFileExtension("dat");
     Kit::TestDriver::Enable();
-    Kit::SetScreenMode(1280, 720, 32, 60);
-    ASSERT_EQ(Kit::InitializeKit(), 0);
+    ASSERT_TRUE(PlaceholderFixture::OpenKitInDataSet(oldDir_)) << "no placeholder data set or kit";
     std::memset(enemyGroups, 0, sizeof(enemyGroups));
     std::memset(bulletGroups, 0, sizeof(bulletGroups));
     std::memset(groundRings, 0, sizeof(groundRings));
-
-    source_ = Kit::LoadModelFile("Vyk/3D_models/Enemies/Cube/Enemy_Cube_01.mv1");
-    ASSERT_NE(source_, -1);
-    enemyTextures[0] = Kit::LoadImageFile("Vyk/3D_models/Enemies/Marbl.png");
-    ASSERT_NE(enemyTextures[0], -1);
-    for (int k = 0; k < ENEMY_MODEL_COUNT; ++k) {
-      enemyModels[k] = Kit::DuplicateModel(source_);
-      ASSERT_NE(enemyModels[k], -1);
-      enemyAnimIndex[k] = Kit::AttachAnimation(enemyModels[k], 0, source_, 0);
-      enemyAnimLength[k] = Kit::GetAttachedAnimTotalTime(enemyModels[k], enemyAnimIndex[k]);
-    }
-
+    ASSERT_TRUE(PlaceholderFixture::LoadPlaceholderEnemyModels());
     Kit::SelectRenderTarget(-2);
     Kit::SetCameraFieldOfView(1.0f);
     Kit::SetCameraClipRange(10.0f, 50000.0f);
@@ -125,10 +99,8 @@ class EnemyPicture : public ::testing::Test {
   void TearDown() override {
     for (ObjectHandle& m : enemyModels) m = -1;
     enemyTextures[0] = -1;
-    Kit::ShutdownKit();
-    EnableArchives(0);
+    PlaceholderFixture::CloseKitInDataSet(oldDir_);
     Kit::TestDriver::Disable();
-    std::filesystem::current_path(oldDir_);
   }
 
   // One unit in its own group of the given model kind.
@@ -174,9 +146,7 @@ class EnemyPicture : public ::testing::Test {
 
   static constexpr Vector3 kEye{8000, 1500, 3000};
   static constexpr Vector3 kTarget{8000, 500, 9000};
-  std::string folder_;
-  std::filesystem::path oldDir_;
-  ObjectHandle source_ = -1;
+  std::string oldDir_;
 };
 
 TEST_F(EnemyPicture, EveryModelKindShowsAndContactDamageGlowsRed) {
