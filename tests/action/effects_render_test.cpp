@@ -28,15 +28,11 @@
 #include "platform/image_codec.h"
 #include "tests/support/image_files.h"
 #include "tests/support/placeholder_fixture.h"
+#include "play_fixture.h"  // ZeroTable
 
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename T, size_t N>
-void ZeroTable(T (&table)[N]) {
-  std::memset(static_cast<void*>(table), 0, sizeof(table));
-}
 
 class EffectsRender : public ::testing::Test {
  protected:
