@@ -41,11 +41,8 @@ const Ops kDefaultOps = {
     .DrawModel = Kit::DrawModel,
 };
 
-Ops currentOps = kDefaultOps;
-
 }  // namespace
 
-Ops& CurrentOps() { return currentOps; }
 const Ops& DefaultOps() { return kDefaultOps; }
 void RestoreDefaultOps() { currentOps = kDefaultOps; }
 

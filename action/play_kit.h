@@ -41,10 +41,11 @@ struct Ops {
   int (*DrawModel)(ObjectHandle model);
 };
 
-// The table in use.
-Ops& CurrentOps();
 // The table of forwards the game starts with.
 const Ops& DefaultOps();
+// The table in use (read by every call below, so kept where the calls inline it).
+inline Ops currentOps = DefaultOps();
+inline Ops& CurrentOps() { return currentOps; }
 // Puts the default table back (tests).
 void RestoreDefaultOps();
 
