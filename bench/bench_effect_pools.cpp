@@ -59,34 +59,29 @@ void Copy(T (&to)[N], const T (&from)[N]) {
   std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), sizeof(to));
 }
 
-void Save(Pools& p) {
-  Copy(p.popups, scorePopups);
-  Copy(p.fire, fireSparks);
-  Copy(p.hearts, heartParticles);
-  Copy(p.smoke, smokePuffs);
-  Copy(p.sparkles, sparkleBursts);
-  Copy(p.rings, ringEffects);
-  Copy(p.bolts, lightningBolts);
-  Copy(p.expanding, expandingRings);
-  Copy(p.ground, groundRings);
-  Copy(p.rays, rayTargets);
-  Copy(p.debris, debrisBursts);
-  Copy(p.drops, itemDrops);
+// Calls f(copy, table) for every pool.
+template <typename F>
+void EachPool(Pools& p, F f) {
+  f(p.popups, scorePopups);
+  f(p.fire, fireSparks);
+  f(p.hearts, heartParticles);
+  f(p.smoke, smokePuffs);
+  f(p.sparkles, sparkleBursts);
+  f(p.rings, ringEffects);
+  f(p.bolts, lightningBolts);
+  f(p.expanding, expandingRings);
+  f(p.ground, groundRings);
+  f(p.rays, rayTargets);
+  f(p.debris, debrisBursts);
+  f(p.drops, itemDrops);
 }
 
-void Restore(const Pools& p) {
-  Copy(scorePopups, p.popups);
-  Copy(fireSparks, p.fire);
-  Copy(heartParticles, p.hearts);
-  Copy(smokePuffs, p.smoke);
-  Copy(sparkleBursts, p.sparkles);
-  Copy(ringEffects, p.rings);
-  Copy(lightningBolts, p.bolts);
-  Copy(expandingRings, p.expanding);
-  Copy(groundRings, p.ground);
-  Copy(rayTargets, p.rays);
-  Copy(debrisBursts, p.debris);
-  Copy(itemDrops, p.drops);
+void Save(Pools& p) {
+  EachPool(p, [](auto& copy, auto& table) { Copy(copy, table); });
+}
+
+void Restore(Pools& p) {
+  EachPool(p, [](auto& copy, auto& table) { Copy(table, copy); });
 }
 
 // A place in the arena ahead of the camera.
