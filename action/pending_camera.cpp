@@ -1,0 +1,4 @@
+// Stand-in until the real routine lands.
+#include "action/camera.h"
+
+void StartCameraShake(float strength) { (void)strength; }
