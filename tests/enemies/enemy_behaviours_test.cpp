@@ -91,8 +91,7 @@ class Behaviours : public EnemyTest {
     if (run.unit.contactDamage == 1) run.hurtAges.push_back(age);
     UpdateBulletGroups();
     MoveDrawAndReclaimBullets();
-    AdvanceEnemyAndBulletClocks();
-    frameCounter += 1;
+    AdvanceFrameTimers();
     run.heights.push_back(run.unit.pos.y);
   }
 };

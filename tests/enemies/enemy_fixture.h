@@ -1,7 +1,7 @@
 // Fixture of the enemy and bullet tests: empty tables, a player standing in the arena, the
 // test driver with drawing off, and a record of the sound effects played. Frame() runs the
-// enemy and bullet calls of a play frame in the stage loop's order, then advances the
-// enemy and bullet clocks as the full frame-timer pass does.
+// enemy and bullet calls of a play frame in the stage loop's order, then the full
+// frame-timer pass.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "action/debris_items.h"
+#include "action/frame_timers.h"
 #include "enemies/bullets.h"
 #include "enemies/enemy_groups.h"
 #include "enemies/enemy_update.h"
@@ -45,30 +47,6 @@ inline int CountSound(int id) {
   for (int s : PlayedSounds()) n += s == id ? 1 : 0;
   return n;
 }
-
-// The enemy and bullet part of the full frame-timer pass.
-inline void AdvanceEnemyAndBulletClocks() {
-  for (EnemyGroup& group : enemyGroups) {
-    if (group.active != 1) continue;
-    group.age += 1;
-    for (EnemyUnit& unit : group.units) {
-      if (unit.state > 0 && unit.dying == 0) {
-        unit.age += 1;
-        unit.timer += 1;
-      }
-    }
-  }
-  for (BulletGroup& group : bulletGroups) {
-    if (group.active != 1) continue;
-    group.age += 1;
-    for (Bullet& bullet : group.bullets) {
-      if (bullet.state > 0) bullet.age += 1;
-    }
-  }
-}
-
-// What the debris and item pass does to one dying unit's slot: its dying flag goes.
-inline void TakeDebris(EnemyUnit& unit) { unit.dying = 0; }
 
 inline int ActiveBulletGroups() {
   int n = 0;
@@ -119,6 +97,8 @@ class EnemyTest : public ::testing::Test {
     std::memset(lightningBolts, 0, sizeof(lightningBolts));
     std::memset(expandingRings, 0, sizeof(expandingRings));
     std::memset(groundRings, 0, sizeof(groundRings));
+    std::memset(debrisBursts, 0, sizeof(debrisBursts));
+    std::memset(itemDrops, 0, sizeof(itemDrops));
     for (BossRecord& boss : bossRecords) boss = BossRecord{};
     for (BossPart& part : bossParts) part = BossPart{};
     stageIndex = 0;
@@ -131,14 +111,13 @@ class EnemyTest : public ::testing::Test {
     soundRequest = 0;
   }
 
-  // One play frame of the enemy and bullet calls, then their clocks.
+  // One play frame of the enemy and bullet calls, then the timers.
   void Frame() {
     SpawnWaveEnemies();
     UpdateEnemies();
     UpdateBulletGroups();
     MoveDrawAndReclaimBullets();
-    AdvanceEnemyAndBulletClocks();
-    frameCounter += 1;
+    AdvanceFrameTimers();
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();

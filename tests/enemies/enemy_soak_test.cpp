@@ -132,21 +132,9 @@ TEST_F(Soak, EveryPatternAndTypeRunsThirtySecondsWithinItsTables) {
         }
       }
     }
-    // The debris pass takes one dying unit a frame.
-    bool taken = false;
-    for (EnemyGroup& group : enemyGroups) {
-      if (group.active != 1 || taken) continue;
-      for (EnemyUnit& unit : group.units) {
-        if (unit.state == 0 && unit.dying == 1) {
-          TakeDebris(unit);
-          taken = true;
-          break;
-        }
-      }
-    }
-    AdvanceEnemyAndBulletClocks();
+    UpdateDebrisAndItems();
+    AdvanceFrameTimers();
     for (FieldObjectGroup& group : fieldObjectGroups) group.active = 0;  // no field objects run here
-    frameCounter += 1;
     if (frame == 900) boss.hp = -10;  // the boss falls: its radar unit goes with it
 
     const std::string broken = CheckTables();

@@ -333,8 +333,7 @@ TEST_F(EnemyUpdate, LandingTypesRestartTheirKnockbackClock) {
     unit.timer = 0;
     for (int i = 0; i < 400; ++i) {
       UpdateEnemies();
-      AdvanceEnemyAndBulletClocks();
-      meleeFrame += 1;
+      AdvanceFrameTimers();  // the melee clock runs on too, so the push fades
     }
     if (row.runsOn) {
       // At the wall: clamped there, then moved a little by this frame's knockback.

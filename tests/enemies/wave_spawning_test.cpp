@@ -148,7 +148,7 @@ TEST_F(WaveSpawning, AWaveSpawnsOneUnitEveryFourFramesIntoTheFirstFreeSlot) {
       // in the same frame: the unit of age 5 takes slot 0 again.
       enemyGroups[g].units[0].state = 0;
       enemyGroups[g].units[0].dying = 1;
-      TakeDebris(enemyGroups[g].units[0]);
+      UpdateDebrisAndItems();
       placed = 0;
     }
   }
@@ -317,8 +317,8 @@ TEST_F(WaveSpawning, AGroupIsReleasedOnceNothingInItIsLiveOrDying) {
   UpdateEnemies();
   SpawnWaveEnemies();  // a dying unit still holds the group
   EXPECT_EQ(enemyGroups[g].active, 1);
-  TakeDebris(unit);  // later in the same frame
-  AdvanceEnemyAndBulletClocks();
+  UpdateDebrisAndItems();  // later in the same frame
+  AdvanceFrameTimers();
   EXPECT_EQ(enemyGroups[g].age, 4);
   SpawnWaveEnemies();
   EXPECT_EQ(enemyGroups[g].active, 0);
@@ -335,7 +335,7 @@ TEST_F(WaveSpawning, AGroupStartedBeforeTheSpawnPassInAFrameIsReleasedAtOnce) {
   EXPECT_EQ(enemyGroups[g].active, 0);
   // Started after the pass, the same group lives on and spawns next frame.
   const int later = StartEnemyGroup(3, 8, kOrigin);
-  AdvanceEnemyAndBulletClocks();
+  AdvanceFrameTimers();
   SpawnWaveEnemies();
   EXPECT_EQ(enemyGroups[later].active, 1);
   EXPECT_EQ(enemyGroups[later].units[0].state, 1);
@@ -360,7 +360,7 @@ TEST_F(WaveSpawning, AFullGroupTableDropsTheWave) {
   enemyGroups[g].units[0].dying = 1;
   Frames(2);
   EXPECT_EQ(enemyGroups[g].units[0].state, 0);
-  TakeDebris(enemyGroups[g].units[0]);
+  UpdateDebrisAndItems();
   Frames(8);
   EXPECT_EQ(enemyGroups[g].active, 0);
   EXPECT_EQ(enemyGroups[g].units[0].state, 0);
