@@ -269,6 +269,16 @@ const Case kCases[] = {
      // 210 after that frame's hop and lands again at 222; then every 50 frames.
      EXPECT_EQ(r.rings, (std::vector<int>{221, 222, 272, 322, 372, 422}));
    }},
+  {"a lone worm with a wave swings 450 up and down and fires at 400", 54,
+   [](EnemyUnit& u) { u.speed = 6; u.age = 200; },
+   260,
+   [](FrameLog& r) {
+     // 30 × 22.5 degrees × sin(age / 60 × pi) a frame: half a wave is 11.78 × cot(pi / 120).
+     const auto [low, high] = std::minmax_element(r.heights.begin(), r.heights.end());
+     EXPECT_NEAR(*high - *low, 30 * 0.3926990794125 / std::tan(kPi / 120), 15);
+     EXPECT_EQ(r.shots, (Shots{{400, 1}}));
+     EXPECT_NEAR(Horizontal(r.unit.pos, r.unit.spawnPos), 6 * 260, 1);
+   }},
   {"a big spinner holds the group origin at 500 and rings at 240", 55,
    [](EnemyUnit& u) { u.pos = Vector3{12000, 2000, 10000}; u.age = 100; },
    260,
