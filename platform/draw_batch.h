@@ -76,9 +76,13 @@ class DrawBatch {
   // Room for the vertices and indices of one draw call in `state`. The run so far is
   // drawn out first when its state differs or the call would take it past its limit.
   Room Append(const State& state, size_t vertexCount, size_t indexCount = 0) {
-    if (!vertices_.Empty() && (!(state == state_) || vertices_.Size() + vertexCount > maxVertices_)) flush_();
+    if (vertices_.Empty() || !(state == state_)) {
+      if (!vertices_.Empty()) flush_();
+      state_ = state;  // copied only when a run starts
+    } else if (vertices_.Size() + vertexCount > maxVertices_) {
+      flush_();
+    }
     ClaimPendingBatch(flush_);
-    state_ = state;
     uint32_t first = static_cast<uint32_t>(vertices_.Size());
     Vertex* v = vertices_.Extend(vertexCount);
     uint32_t* i = indexCount ? indices_.Extend(indexCount) : nullptr;

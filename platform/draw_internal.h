@@ -46,6 +46,9 @@ struct Image {
 Image* DrawableImage(ObjectHandle handle);
 // The record behind a handle whatever its state (nullptr for -1 or stale handles).
 Image* FindImage(ObjectHandle handle);
+// Images released so far: a drawable record found before stays as it was while this
+// stays the same (a record changes after it has a texture only by being released).
+uint64_t ImageReleaseCount();
 
 // Makes a texture from a picture (top row first). Main thread.
 std::shared_ptr<Texture> MakeTextureFromPicture(const RgbaImage& picture);

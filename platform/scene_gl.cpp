@@ -642,8 +642,16 @@ unsigned SamplerFor(int filter, int addressU, int addressV) {
 }
 
 Matrix4x4 ViewMatrix() {
-  // Left-handed look-at: z toward the target, x to the right of it with +Y up.
+  // Every billboard asks for it: the last camera's matrix is kept.
+  static Vector3 lastEye{0, 0, 0}, lastTarget{0, 0, 0};
+  static Matrix4x4 lastView{};
+  static bool haveLast = false;
   const CameraState& c = scene.camera;
+  if (haveLast && std::memcmp(&lastEye, &c.eye, sizeof(Vector3)) == 0 &&
+      std::memcmp(&lastTarget, &c.target, sizeof(Vector3)) == 0) {
+    return lastView;
+  }
+  // Left-handed look-at: z toward the target, x to the right of it with +Y up.
   Vector3 z = Normalize(Sub(c.target, c.eye));
   if (Dot(z, z) == 0.0f) z = {0, 0, 1};
   Vector3 up{0, 1, 0};
@@ -658,6 +666,10 @@ Matrix4x4 ViewMatrix() {
   v.m[3][0] = -Dot(x, c.eye);
   v.m[3][1] = -Dot(y, c.eye);
   v.m[3][2] = -Dot(z, c.eye);
+  lastEye = c.eye;
+  lastTarget = c.target;
+  lastView = v;
+  haveLast = true;
   return v;
 }
 

@@ -48,9 +48,9 @@ struct PrimitiveRun {
   int filter = 0;
   int blendMode = 0;
   bool operator==(const PrimitiveRun& o) const {
-    return mode == o.mode && wire == o.wire && lit == o.lit && useMaterial == o.useMaterial &&
-           std::memcmp(&material, &o.material, sizeof(material)) == 0 && texture == o.texture &&
-           textureAlpha == o.textureAlpha && filter == o.filter && blendMode == o.blendMode;
+    return mode == o.mode && wire == o.wire && lit == o.lit && useMaterial == o.useMaterial && texture == o.texture &&
+           textureAlpha == o.textureAlpha && filter == o.filter && blendMode == o.blendMode &&
+           (!useMaterial || std::memcmp(&material, &o.material, sizeof(material)) == 0);
   }
 };
 
@@ -227,6 +227,32 @@ void DrawShapeRun() {
   DrawRun(shapes, attributes, constants);
 }
 
+// Sines and cosines of a capsule's longitudes and ring latitudes for one division count;
+// the last count's table is kept, as runs of capsules mostly share it.
+struct RingTable {
+  int divisions = 0;
+  float cosLon[4 * 65 + 1], sinLon[4 * 65 + 1];
+  float cosLat[2 * 66], sinLat[2 * 66];
+};
+const RingTable& RingTableFor(int divisions, int slices, int half) {
+  static RingTable t;
+  if (t.divisions == divisions) return t;
+  t.divisions = divisions;
+  for (int s = 0; s <= slices; ++s) {
+    float lon = 6.2831855f * s / slices;
+    t.cosLon[s] = std::cos(lon);
+    t.sinLon[s] = std::sin(lon);
+  }
+  // Rings from the pole below a (latitude -pi/2) to the pole above b.
+  const float halfPi = 1.5707964f;
+  for (int r = 0; r < 2 * (half + 1); ++r) {
+    float lat = r <= half ? -halfPi + halfPi * r / half : halfPi * (r - half - 1) / half;
+    t.cosLat[r] = std::cos(lat);
+    t.sinLat[r] = std::sin(lat);
+  }
+  return t;
+}
+
 // A capsule from a to b (a sphere when they meet), as triangles with outward normals:
 // rings of points from the pole below a to the pole above b.
 void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t diffuseColour, uint32_t specularColour,
@@ -247,19 +273,13 @@ void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t d
                             size_t(rings - 1) * slices * 6);
   Rgb dif = Unpack(diffuseColour), spc = Unpack(specularColour);
   Tint tint = TintOf(bt);
-  float cosLon[4 * 65 + 1], sinLon[4 * 65 + 1];
-  for (int s = 0; s <= slices; ++s) {
-    float lon = 6.2831855f * s / slices;
-    cosLon[s] = std::cos(lon);
-    sinLon[s] = std::sin(lon);
-  }
-  const float halfPi = 1.5707964f;
+  const RingTable& t = RingTableFor(d, slices, half);
   ShapeVertex* out = room.vertices;
   for (int r = 0; r < rings; ++r) {
-    bool lower = r <= half;
-    Vector3 centre = lower ? a : b;
-    float lat = lower ? -halfPi + halfPi * r / half : halfPi * (r - half - 1) / half;
-    float cl = std::cos(lat), sl = std::sin(lat);
+    Vector3 centre = r <= half ? a : b;
+    float cl = t.cosLat[r], sl = t.sinLat[r];
+    const float* cosLon = t.cosLon;
+    const float* sinLon = t.sinLon;
     for (int s = 0; s <= slices; ++s) {
       Vector3 normal = Add(Add(Scale(u, cl * cosLon[s]), Scale(v, cl * sinLon[s])), Scale(w, sl));
       SetShapeVertex(*out++, Add(centre, Scale(normal, radius)), normal, dif, spc, tint);
@@ -329,8 +349,9 @@ int DrawBillboard(Vector3 position, float centreX, float centreY, float size, fl
   if (!Scene::LookupImageTexture(image, tex) || !Scene::LitProgramReady()) return -1;
   float width = size;
   float height = tex.width > 0 ? size * float(tex.height) / float(tex.width) : size;
-  float s, c;
-  CalcSinCos(angle, &s, &c);
+  // Most sparkles are not turned: sin 0 and cos 0 need no sums.
+  float s = angle, c = 1.0f;
+  if (angle != 0.0f) CalcSinCos(angle, &s, &c);
   float offsets[4][2];
   for (int i = 0; i < 4; ++i) {
     float dx = (kWholePicture[i][0] - centreX) * width;
