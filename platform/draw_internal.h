@@ -104,8 +104,8 @@ int CurrentTextureFilter();
 void TintedColor(uint32_t color, uint8_t out[4]);
 
 // Queues triangles (three vertices each) on `texture` (0 for plain colour). The batch is
-// flushed when the texture, blend mode or filter changes, when it is full, and by
-// FlushGraphicsBatch.
+// flushed when the texture, blend mode or filter changes, when it is full, when 3D
+// primitives are gathered next, and by FlushGraphicsBatch (draw_batch.h).
 void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count);
 void FlushSpriteBatch();
 // GL draw calls the batch has issued since start (tests and benchmarks).
