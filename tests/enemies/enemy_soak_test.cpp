@@ -105,7 +105,7 @@ TEST_F(Soak, EveryPatternAndTypeRunsThirtySecondsWithinItsTables) {
     if (frame % spacing == 0) {
       if (nextPattern < patterns.size()) {
         const int p = patterns[nextPattern++];
-        const int units = p >= 100 ? (p == 200 ? 32 : 4) : 3;
+        const int units = p >= 100 ? (p == 200 ? 32 : 4) : 8;
         if (StartEnemyGroup(p, units, Vector3{float(4000 + 600 * (p % 30)), 800, 9000}, 0.3f, 0.1f) >= 0) ++spawned;
       } else if (nextBulletPattern <= 22) {
         const int b = StartBulletGroup(nextBulletPattern++, 16, 50, Vector3{8000, 600, 9000});
