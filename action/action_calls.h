@@ -1,8 +1,7 @@
 // Calls into the heroine, camera, effects and timers that the shell makes.
 #pragma once
+#include "action/camera.h"  // ResetCameraBehindPlayer
 
-// Puts the camera behind the heroine looking along +z.
-void ResetCameraBehindPlayer();
 // Draws the slide-in banners.
 void DrawNotificationBanners();
 // The reduced timer pass of talk and pause frames; also advances frameCounter.
