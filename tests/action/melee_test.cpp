@@ -1,6 +1,8 @@
 // The melee chain, its trails and the lunge, driven through the real play frame.
+#include <cmath>
 #include <vector>
 
+#include "action/combat.h"
 #include "play_fixture.h"
 
 namespace {
@@ -77,6 +79,38 @@ TEST_F(Melee, FourStrikeChainStrikesOnEachStepsNinthFrameAndTheFinisherRisesAndL
   EXPECT_EQ(finisherHeights[39], 200.0f);
   EXPECT_EQ(frame, 39 + 40);
   EXPECT_EQ(meleeStep, 0);
+}
+
+TEST_F(Melee, EachStepStrikesOnceThroughTheCombatPassThreeTimesHarderAtLowHp) {
+  const struct {
+    float hp;
+    std::vector<float> losses;  // the unit's HP lost at each strike
+  } cases[] = {{100, {10, 10, 5, 10}}, {10, {30, 30, 15, 30}}};
+  for (const auto& c : cases) {
+    ResetPlay();
+    playerHp = c.hp;
+    EnemyUnit& unit = PlaceUnit(0, 0, playerPos, 2);
+    unit.hp = 1000;
+    std::vector<float> losses;
+    std::vector<int> kinds;
+    combat = [&] {
+      // The unit keeps just ahead of her, where the swing lands.
+      unit.pos = Vector3{static_cast<float>(playerPos.x + 200 * std::cos(playerHeading)), playerPos.y,
+                         static_cast<float>(playerPos.z + 200 * std::sin(playerHeading))};
+      const float before = unit.hp;
+      UpdateCombat();
+      if (unit.hp != before) {
+        losses.push_back(before - unit.hp);
+        kinds.push_back(unit.knockbackKind);
+      }
+    };
+    for (int frame = 0; frame < 80; ++frame) {
+      const bool press = frame == 0 || frame == 13 || frame == 26 || frame == 39;
+      Frame(press ? kRodKey : 0);
+    }
+    EXPECT_EQ(losses, c.losses) << "at HP " << c.hp;
+    EXPECT_EQ(kinds, (std::vector<int>{1, 1, 2, 3})) << "at HP " << c.hp;
+  }
 }
 
 TEST_F(Melee, SwingSpeedAndTheSlowedFallInTheAir) {

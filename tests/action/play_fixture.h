@@ -1,10 +1,11 @@
-// Fixture of the heroine and camera tests: the play state at a stage's start (player on the
-// floor in the middle of the near half, camera behind her), the recording kit fake for the
-// sounds, and one play frame run in the stage loop's order with the given actions held.
+// Fixture of the heroine and camera tests: the shared quiet play state with her standing long
+// enough to jump and the camera behind her, a log of the sounds played, and one play frame
+// run in the stage loop's order with the given actions held.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -21,7 +22,7 @@
 #include "state/shared_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
-#include "tests/support/fake_shell_kit.h"
+#include "tests/action/action_fixture.h"
 
 constexpr double kHalfPi = 1.57079631765;
 constexpr double kGamePi = 3.1415926353;
@@ -39,61 +40,27 @@ constexpr int kShotKey = Bit(ACTION_SHOT_ATTACK);
 class PlayTest : public ::testing::Test {
  public:
   void SetUp() override {
-    FakeShellKit::Install();
-    LoadSoundAssets();  // fake handles, so each effect's starts can be counted
     Kit::SeedRandom(12345);
     ResetPlay();
   }
-  void TearDown() override {
-    Kit::SetRandomSource(nullptr, nullptr);
-    FakeShellKit::Uninstall();
-  }
+  void TearDown() override { Kit::SetRandomSource(nullptr, nullptr); }
 
-  // The play state as a stage leaves it once play has run a while: the heroine standing on
-  // the floor (long enough to jump), not blinking, the melee ready, the camera behind her,
-  // every pool empty.
+  // The shared quiet play state, plus what these Parts read: on the floor long enough to
+  // jump, not blinking, the cheese cooled down, the camera behind her, the effect tables
+  // these Parts fill empty.
   static void ResetPlay() {
-    std::memset(playerShots, 0, sizeof(playerShots));
-    std::memset(hitSparks, 0, sizeof(hitSparks));
+    ActionTest::ResetPlayState();
     std::memset(slashArcs, 0, sizeof(slashArcs));
     std::memset(ringEffects, 0, sizeof(ringEffects));
     std::memset(smokePuffs, 0, sizeof(smokePuffs));
-    std::memset(enemyGroups, 0, sizeof(enemyGroups));
-    for (BossRecord& boss : bossRecords) boss = BossRecord{};
     itemStockNotice = NotificationBanner{};
-    stageIndex = 0;
-    frameCounter = 1000;
-    actionBits = 0;
-    soundRequest = 0;
-    playerPos = Vector3{12800, 200, 6400};
-    previousPlayerPos = playerPos;
-    playerHeading = kHalfPi;
     relativeHeading = 0;
-    playerSpeed = 0;
-    playerVerticalSpeed = 0;
-    platformRiseSpeed = 0;
     fallCounter = 100;
-    jumpState = 0;
-    dashState = 0;
     dashStateAge = 100;
-    playerStamina = 100;
-    playerHp = 100;
-    playerState = 0;
-    playerStateAge = 500;
     playerMotion = 0;
-    playerMotionTime = 0;
-    meleeStep = 0;
-    meleeFrame = 100;
-    cheeseStock = 3;
     cheeseCooldown = 500;
-    itemGauge = 0;
-    autoAim = 1;
-    damageFlashAge = 100;
     noDamageThisStage = 1;
-    score = 0;
-    cameraYaw = kHalfPi;
     savedCameraYaw = kHalfPi;
-    cameraPitch = 0;
     cameraPos = Vector3{12800, 700, 5400};
     shakeActive = 0;
     shakeAge = 100;
@@ -137,21 +104,19 @@ class PlayTest : public ::testing::Test {
   }
 
   // Starts of a sound effect so far (1..45).
-  static int SoundStarts(int id) { return FakeShellKit::Get().sounds[soundHandles[id]].starts; }
+  int SoundStarts(int id) const {
+    return static_cast<int>(std::count(sounds.Played().begin(), sounds.Played().end(), id));
+  }
 
-  // An enemy unit in group g, slot s, made active at a point, graded by the lock-on.
+  // A living unit in group g, slot s, graded by the lock-on, its distance measured.
   static EnemyUnit& PlaceUnit(int g, int s, Vector3 pos, int lockState) {
-    enemyGroups[g].active = 1;
-    EnemyUnit& unit = enemyGroups[g].units[s];
-    unit.state = 2;
+    EnemyUnit& unit = ActionTest::PlaceUnit(g, s, pos);
     unit.lockState = lockState;
-    unit.pos = pos;
     const float dx = pos.x - playerPos.x, dz = pos.z - playerPos.z;
     unit.playerDistance = std::sqrt(dx * dx + dz * dz);
-    unit.hp = unit.maxHp = 10;
-    unit.radius = 100;
     return unit;
   }
 
+  ActionTest::SoundLog sounds;
   std::function<void()> combat;
 };

@@ -1,7 +1,8 @@
-// The hit and down states through the real play frame: what the combat pass leaves after a
-// hurt, then the frames of each sequence with every action held and masked.
+// The hit and down states through the real play frame and the real combat pass: the frames of
+// each sequence, with every action held and masked throughout.
 #include <vector>
 
+#include "action/combat.h"
 #include "play_fixture.h"
 
 namespace {
@@ -10,19 +11,33 @@ using PlayerHit = PlayTest;
 
 constexpr int kEveryAction = 0x3FFF;
 
-// A knock-back hurt as the combat pass leaves it, the source 1000 behind her.
+// A knock-back hurt as the combat pass leaves it: blown along +x.
 void KnockBack() {
-  playerHeading = std::atan2(0.0, 1.0);  // from the source toward her: along +x
+  playerHeading = 0;
   playerVerticalSpeed = 50;
   playerSpeed = 200;
   fallCounter = 0;
   playerState = PLAYER_KNOCKBACK;
 }
 
+// A boss whose touch is deadly, 300 to her right (+x), as the boss code leaves it.
+void DeadlyBossBeside() {
+  BossRecord& boss = bossRecords[0];
+  boss.active = 1;
+  boss.contactDamage = 1;
+  boss.radius = 500;
+  boss.playerDistance = 300;
+  boss.pos = Vector3{playerPos.x + 300, playerPos.y, playerPos.z};
+}
+
 TEST_F(PlayerHit, KnockBackFliesLandsLiesAndGetsUpWithInputMaskedThroughout) {
+  // The boss's body pushes her out by a 25th of its radius and knocks her back away from it
+  // (along -x) with a hurt of 30; it then leaves.
   int frame = 0;
+  DeadlyBossBeside();
   combat = [&] {
-    if (frame == 0) KnockBack();
+    UpdateCombat();
+    bossRecords[0].active = 0;
   };
   std::vector<int> motions;
   std::vector<int> states;
@@ -36,6 +51,7 @@ TEST_F(PlayerHit, KnockBackFliesLandsLiesAndGetsUpWithInputMaskedThroughout) {
     ASSERT_EQ(dashState, 0) << frame;
     ASSERT_EQ(meleeStep, 0) << frame;
     if (frame == 0) {
+      EXPECT_EQ(playerHp, 70.0f);
       EXPECT_EQ(damageFlashAge, 1) << "restarted at 0 by the hurt";
       EXPECT_EQ(noDamageThisStage, 0);
     }
@@ -64,8 +80,8 @@ TEST_F(PlayerHit, KnockBackFliesLandsLiesAndGetsUpWithInputMaskedThroughout) {
     EXPECT_EQ(states[f], PLAYER_GETTING_UP) << f;
   }
   EXPECT_EQ(states[167], PLAYER_NORMAL);
-  // She slid 200 less 2.5 a frame, while it lasted.
-  EXPECT_FLOAT_EQ(playerPos.x - 12800, 7897.5f);
+  // Pushed out 20, then she slid 200 less 2.5 a frame, while it lasted.
+  EXPECT_FLOAT_EQ(12800 - playerPos.x, 20 + 7897.5f);
   // Back in control: the actions take effect again.
   Frame(kEveryAction);
   EXPECT_EQ(actionBits, kEveryAction);
@@ -90,12 +106,18 @@ TEST_F(PlayerHit, KnockBackOntoAHighPlatformStaysBlownOffFor120Frames) {
 }
 
 TEST_F(PlayerHit, DownSequenceEndsAfter186Frames) {
-  playerState = PLAYER_DOWN;
-  playerStateAge = 0;
+  // An enemy body's stagger of 20 takes her from 10 below 0: the combat pass puts her down.
+  playerHp = 10;
+  EnemyUnit& unit = ActionTest::PlaceUnit(0, 0, Vector3{12800, 200, 6700});
+  unit.contactDamage = 1;
+  combat = UpdateCombat;
   int frame = 0;
   for (; frame < 300; ++frame) {
-    const bool goesOn = Frame(kEveryAction);
+    const bool goesOn = Frame(frame == 0 ? 0 : kEveryAction);
     ASSERT_EQ(actionBits, 0);
+    if (frame == 0) {
+      EXPECT_EQ(playerHp, 0.0f) << "clamped";
+    }
     if (frame <= 120) {
       ASSERT_EQ(playerMotion, MOTION_DYING) << frame;
     }
@@ -111,14 +133,20 @@ TEST_F(PlayerHit, DownSequenceEndsAfter186Frames) {
 }
 
 TEST_F(PlayerHit, StaggerEndsAtOnceAndStartsTheImmunityWindow) {
-  combat = [] {
-    if (playerState == PLAYER_NORMAL && playerStateAge > 120) playerState = PLAYER_STAGGER;
-  };
+  EnemyUnit& unit = ActionTest::PlaceUnit(0, 0, Vector3{12800, 200, 6700});
+  unit.contactDamage = 1;
+  combat = UpdateCombat;
   Frame(0);
   EXPECT_EQ(playerState, PLAYER_NORMAL);
   EXPECT_EQ(playerStateAge, 1);
   EXPECT_EQ(noDamageThisStage, 0);
   EXPECT_EQ(damageFlashAge, 1);
+  EXPECT_EQ(playerHp, 80.0f);
+  // Immune for the next 120 frames, hurt again on the 121st.
+  for (int k = 0; k < 120; ++k) Frame(0);
+  EXPECT_EQ(playerHp, 80.0f);
+  Frame(0);
+  EXPECT_EQ(playerHp, 60.0f);
 }
 
 }  // namespace

@@ -2,24 +2,17 @@
 // shadow and recovery ring, the shots, the slash arcs and the hit sparks each land where
 // they belong on the picture.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include "archive/file_access.h"
 #include "model/animation.h"
 #include "model/model.h"
 #include "platform/drawing.h"
 #include "platform/image_codec.h"
 #include "platform/scene.h"
 #include "platform/services.h"
-#include "platform/system.h"
 #include "platform/test_driver.h"
 #include "play_fixture.h"
 #include "tests/support/image_files.h"
-#include "tests/support/placeholder_fixture.h"
+#include "tests/support/placeholder_kit_test.h"
 
 namespace {
 
@@ -27,22 +20,11 @@ struct Rgb {
   int r, g, b;
 };
 
-class PlayerRender : public ::testing::Test {
+class PlayerRender : public PlaceholderKitTest {
  protected:
   void SetUp() override {
-    const std::string folder = PlaceholderFixture::DataSetFolder();
-    ASSERT_FALSE(folder.empty()) << "the placeholder data set could not be made";
-    oldDir_ = std::filesystem::current_path();
-    logPath_ = (oldDir_ / ("player_render_log_" + std::to_string(::getpid()) + ".txt")).string();
-    Kit::SetLogPath(logPath_);
-    std::filesystem::current_path(folder);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    EnableArchives(1);
-    SetArchiveFileExtension("dat");
-    Kit::TestDriver::Enable();
-    Kit::SetScreenMode(1280, 720, 32, 60);
-    ASSERT_EQ(Kit::InitializeKit(), 0);
+    PlaceholderKitTest::SetUp();
+    if (HasFatalFailure()) return;
     PlayTest::ResetPlay();
 
     // The player's model and its motions as the stage loaders and the reset leave them.
@@ -63,28 +45,16 @@ class PlayerRender : public ::testing::Test {
     bulletImage = Kit::CreateImageFromRgba(TestImages::Solid(16, 16, 255, 255, 255));
     ResetCameraBehindPlayer();
   }
-  void TearDown() override {
-    Kit::ShutdownKit();
-    EnableArchives(0);
-    Kit::TestDriver::Disable();
-    std::filesystem::current_path(oldDir_);
-    Kit::SetLogPath("");
-    std::filesystem::remove(logPath_);
-  }
-
   static void Clear(int grey) {
     Kit::SetClearColor(grey, grey, grey);
     Kit::ClearRenderTarget();
   }
-  // Presents and reads the pixel where a world point lands.
+  // The presented pixel where a world point lands.
   static Rgb Pixel(Vector3 world) {
     const Vector3 at = Kit::ProjectWorldToScreen(world);
     const uint32_t p = Kit::TestDriver::PresentedPixel(static_cast<int>(at.x), static_cast<int>(at.y));
     return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
   }
-
-  std::filesystem::path oldDir_;
-  std::string logPath_;
 };
 
 TEST_F(PlayerRender, HerModelStandsOnItsShadowAndTheRecoveryRingGlowsGreen) {
