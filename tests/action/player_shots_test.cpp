@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "action/combat.h"
 #include "platform/services.h"
 #include "play_fixture.h"
 
@@ -144,23 +145,35 @@ TEST_F(PlayerShots, ShotsEndBelowTheFloorOrAfter200Frames) {
   EXPECT_EQ(high.active, 0) << "older than 200";
 }
 
-TEST_F(PlayerShots, AHitSparkStartsAtItsShotAndFliesForThirtyFrames) {
-  PlayerShot& shot = playerShots[65];
-  shot.active = 0;
-  shot.position = Vector3D{1000, 500, 2000};
-  hitSparks[65].state = 1;
-  Frame(0);
-  const HitSpark& spark = hitSparks[65];
+TEST_F(PlayerShots, AHitLeavesASparkAtItsShotThatHoldsTheSlotForThirtyFrames) {
+  EnemyUnit& unit = PlaceUnit(0, 0, Vector3{12800, 200, 6900}, 2);  // 500 ahead
+  unit.hp = 1000;
+  combat = UpdateCombat;
+  Frame(kShotKey);  // the left gun fires from slot 0
+  const Vector3D at = playerShots[0].position;
+  Frame(kShotKey);  // the combat pass finds it within reach of the unit
+  EXPECT_EQ(playerShots[0].active, 0);
+  EXPECT_EQ(unit.hp, 999.0f);
+  EXPECT_EQ(SoundStarts(5), 1) << "the hit sound";
+  const HitSpark& spark = hitSparks[0];
   EXPECT_EQ(spark.state, 2);
   EXPECT_EQ(spark.age, 2);
   EXPECT_EQ(spark.size, 49);
-  // First move 120 along its random direction (draws 312: 3.12 rad both ways).
-  EXPECT_NEAR(spark.position.x, 1000 + std::cos(3.12f) * 120, 1e-3);
-  EXPECT_NEAR(spark.position.y, 500 + std::sin(3.12f) * 120, 1e-3);
-  for (int k = 0; k < 28; ++k) Frame(0);
+  // Its first move: 120 along its random direction (middle draws: 3.12 rad both ways).
+  EXPECT_NEAR(spark.position.x, at.x + std::cos(3.12f) * 120, 1e-3);
+  EXPECT_NEAR(spark.position.y, at.y + std::sin(3.12f) * 120, 1e-3);
+  EXPECT_NEAR(spark.position.z, at.z + std::sin(3.12f) * 120, 1e-3);
+  unit.state = 0;
+  for (int k = 0; k < 28; ++k) {
+    Frame(kShotKey);
+    ASSERT_EQ(playerShots[0].active, 0) << "the slot is held while the spark flies";
+  }
   EXPECT_EQ(spark.state, 2);
-  Frame(0);
-  EXPECT_EQ(spark.state, 0);
+  Frame(kShotKey);
+  EXPECT_EQ(spark.state, 0) << "over after its 30th frame";
+  while (frameCounter % 4 != 0) Frame(kShotKey);
+  Frame(kShotKey);
+  EXPECT_EQ(playerShots[0].active, 1) << "and the slot fires again";
 }
 
 }  // namespace
