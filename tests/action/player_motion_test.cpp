@@ -146,6 +146,14 @@ TEST_F(PlayerMotion, DashNeedsMoreThanTwentyStaminaAndTakesTheKeysDirection) {
   EXPECT_NEAR(playerHeading, kHalfPi + 2.356194476475 - 0.0157079631765, 1e-9);
 }
 
+TEST_F(PlayerMotion, AFullRingPoolDropsTheDashRingButNotItsSound) {
+  for (RingEffect& ring : ringEffects) ring.kind = 2;
+  Frame(kDashKey);
+  EXPECT_EQ(dashState, 1);
+  EXPECT_EQ(SoundStarts(6), 1);
+  for (const RingEffect& ring : ringEffects) ASSERT_EQ(ring.kind, 2);
+}
+
 TEST_F(PlayerMotion, HeldDashBurstsThenSustainsAndStopsWhenStaminaRunsOut) {
   Frame(kDashKey);
   for (int k = 1; k < 24; ++k) Frame(kDashKey);
@@ -287,9 +295,13 @@ TEST_F(PlayerMotion, FullItemGaugeGivesACheeseOrPoints) {
 
 TEST_F(PlayerMotion, ArenaEdgesHoldHerInside) {
   playerPos = Vector3{12800, 200, 25500};
-  for (int k = 0; k < 10; ++k) Frame(kFrontKey);
+  for (int k = 0; k < 23; ++k) Frame(kFrontKey);
   EXPECT_EQ(playerPos.z, 25600.0f);
   EXPECT_EQ(edgeAxis, 0);
+  // Pushed back from frame 3 on; the wall glows on the frames divisible by 10.
+  int auras = 0;
+  for (const RingEffect& ring : ringEffects) auras += ring.kind == 1 && ring.size == 600.0f && ring.pitch != 0.0f;
+  EXPECT_EQ(auras, 2);
   playerPos.x = 40;
   for (int k = 0; k < 12; ++k) Frame(kLeftKey);
   EXPECT_EQ(playerPos.x, 0.0f);
