@@ -151,6 +151,13 @@ void OrbitCameraDuringIntroTalk() {
 // A running shake jitters yaw and pitch, less and less; on the tenth frame it ends and the
 // pitch comes back (the yaw's jitter averages out).
 void ApplyCameraShake() {
+  // A shake whose tenth frame went by without a camera step (frames that advance the timers
+  // but not the camera, such as a paused game) ends now; run on, its jitter would only grow.
+  if (shakeActive == 1 && shakeAge > 10) {
+    shakeActive = 0;
+    cameraPitch = shakeSavedPitch;
+    return;
+  }
   if (shakeActive == 1) {
     const int t = shakeAge;
     cameraYaw += ShakeJitter(t);

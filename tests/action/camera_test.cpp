@@ -118,6 +118,18 @@ TEST_F(Camera, ShakeStepsShrinkWithItsAge) {
   Kit::SetRandomSource(nullptr, nullptr);
 }
 
+TEST_F(Camera, AShakeWhoseTenthFrameWentByUnseenEndsAtTheNextCameraFrame) {
+  // Started just before the game was paused; the pause's frames advanced its age.
+  cameraPitch = 0.2;
+  StartCameraShake(1.0f);
+  shakeAge = 40;
+  const double yaw = cameraYaw;
+  Frame(0);
+  EXPECT_EQ(shakeActive, 0);
+  EXPECT_EQ(cameraPitch, static_cast<double>(0.2f));
+  EXPECT_EQ(cameraYaw, yaw) << "no jitter from a shake that is over";
+}
+
 TEST_F(Camera, BossEntranceOrbitsAndTheChaseComesBackWithItsYaw) {
   cameraYaw = 0.7;
   Frame(0);  // the last chase frame
