@@ -39,7 +39,6 @@ constexpr int kLeft = 1 << ACTION_LEFT_MOVE;
 constexpr int kRight = 1 << ACTION_RIGHT_MOVE;
 constexpr int kFront = 1 << ACTION_FRONT_MOVE;
 constexpr int kBack = 1 << ACTION_BACK_MOVE;
-constexpr int kMoveKeys = kLeft | kRight | kFront | kBack;
 
 constexpr float kRunSpeed = 40.0f;
 constexpr float kSpeedDecay = 2.5f;
@@ -62,8 +61,8 @@ struct DirectionBlock {
   double target;       // t; the BACK block's is +pi or -pi by the side r is on
   bool targetBySide;
   double snapOffset;   // the snap sets the heading to cameraYaw + this
-  int wrapSense;       // automatic aim: +1 adds a turn to r below wrapAt, -1 takes one from r
-  double wrapAt;       // above it, 0 none
+  int wrapSense;       // automatic aim only: +1 adds a turn to r below wrapAt, -1 takes a
+  double wrapAt;       // turn from r above it, 0 leaves r alone
   int (*ask)(double r, double threshold);
   int motion;          // the strafing motion of a single-direction block, -1 for diagonals
 };
@@ -144,8 +143,13 @@ void AimDashByKeys() {
     double offset;
   };
   static constexpr Rule kRules[] = {
-      {kFront, 0.0},          {kBack, -PI_D},           {kLeft, HALF_PI_D},           {kRight, -HALF_PI_D},
-      {kLeft | kFront, QUARTER_PI_D}, {kRight | kFront, -QUARTER_PI_D}, {kLeft | kBack, THREE_QUARTER_PI_D},
+      {kFront, 0.0},
+      {kBack, -PI_D},
+      {kLeft, HALF_PI_D},
+      {kRight, -HALF_PI_D},
+      {kLeft | kFront, QUARTER_PI_D},
+      {kRight | kFront, -QUARTER_PI_D},
+      {kLeft | kBack, THREE_QUARTER_PI_D},
       {kRight | kBack, -THREE_QUARTER_PI_D},
   };
   for (const Rule& rule : kRules) {
@@ -236,7 +240,7 @@ void UpdateRelativeHeading() {
 
 // Take-off: JUMP after more than 10 frames on the ground; it cancels a melee step.
 void StartJump() {
-  if (!ActionHeld(ACTION_JUMP) || meleeStep == 7 || playerState >= 3 || jumpState != 0 || fallCounter <= 10) return;
+  if (!ActionHeld(ACTION_JUMP) || meleeStep == MELEE_FINISHER || playerState >= 3 || jumpState != 0 || fallCounter <= 10) return;
   jumpState = 1;
   fallCounter = 0;
   SpawnRingAtPlayer();
@@ -252,7 +256,7 @@ void UpdateJumpStates() {
   playerMotion = MOTION_ROLL;
   const bool jump = ActionHeld(ACTION_JUMP);
   if (jumpState == 1 && !jump) jumpState = 2;
-  if (jumpState == 2 && jump && meleeStep != 7) {
+  if (jumpState == 2 && jump && meleeStep != MELEE_FINISHER) {
     // The second jump: gravity starts again and the melee chain is dropped.
     fallCounter = 0;
     meleeStep = 0;
@@ -291,7 +295,7 @@ void ApplyVerticalMotion(bool landingClearsRise) {
     playerPos.y = static_cast<float>(playerPos.y - fallCounter * 10 * 0.2);
     // Melee swings slow the fall to three quarters.
     if (meleeStep >= 1 && meleeStep <= 6) playerPos.y = static_cast<float>(playerPos.y - fallCounter * (-10) * 0.125);
-    if (meleeStep == 7 && meleeFrame == 1) fallCounter = 12;
+    if (meleeStep == MELEE_FINISHER && meleeFrame == 1) fallCounter = 12;
   }
   if (playerPos.y < PLAYER_GROUND_Y) {
     playerPos.y = PLAYER_GROUND_Y;
