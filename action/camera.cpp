@@ -79,8 +79,8 @@ void PlaceBehindPlayer(double yaw) {
 
 // One random jitter of the shake: formed in single precision, scaled by pi in double.
 double ShakeJitter(int t) {
-  const float factor = (5.0f - 0.5f * static_cast<float>(t) - static_cast<float>(Kit::RandomUpTo(10 - t))) * 0.005f *
-                       shakeStrength;
+  const float factor =
+      (5.0f - 0.5f * static_cast<float>(t) - static_cast<float>(Kit::RandomUpTo(10 - t))) * 0.005f * shakeStrength;
   return static_cast<double>(factor) * PI_D;
 }
 

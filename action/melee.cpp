@@ -16,12 +16,12 @@
 
 namespace {
 
-constexpr int kChainEnd = 45;         // a step not continued ends after this frame
-constexpr int kSwingHoldFrame = 12;   // the swing's motion gives way to its hold after this
+constexpr int kChainEnd = 45;        // a step not continued ends after this frame
+constexpr int kSwingHoldFrame = 12;  // the swing's motion gives way to its hold after this
 constexpr int kFinisherTopFrame = 16;
 constexpr int kLungeFrames = 11;
 constexpr float kLungeMinDistance = 400.0f;
-constexpr int kTrailFrames = 15;      // trail points are added during a step's first frames
+constexpr int kTrailFrames = 15;  // trail points are added during a step's first frames
 constexpr int kPointLife = 14;
 constexpr float kArcReach = 300.0f;
 
@@ -159,7 +159,8 @@ void LungeTowardTarget() {
     if (group.active != 1) continue;
     for (EnemyUnit& unit : group.units) {
       if (unit.state < 1 || unit.lockState != 3 || unit.playerDistance <= kLungeMinDistance) continue;
-      playerHeading = std::atan2(static_cast<double>(unit.pos.z - playerPos.z), static_cast<double>(unit.pos.x - playerPos.x));
+      playerHeading =
+          std::atan2(static_cast<double>(unit.pos.z - playerPos.z), static_cast<double>(unit.pos.x - playerPos.x));
       const float heading = static_cast<float>(playerHeading);
       playerPos.x += std::cos(heading) * unit.playerDistance / 12.0f;
       playerPos.z += std::sin(heading) * unit.playerDistance / 12.0f;

@@ -99,12 +99,16 @@ constexpr DirectionBlock kBlocks[] = {
      -1},
     {kLeft | kBack, 0, THREE_QUARTER_PI_D, false, THREE_QUARTER_PI_D, +1, -QUARTER_PI_D,
      [](double r, double T) {
-       return (r - kFarDiagonal < -T && r >= -kNearDiagonal) ? +1 : (r - kFarDiagonal > T || r < -QUARTER_PI_D) ? -1 : 0;
+       return (r - kFarDiagonal < -T && r >= -kNearDiagonal)      ? +1
+              : (r - kFarDiagonal > T || r < -QUARTER_PI_D) ? -1
+                                                             : 0;
      },
      -1},
     {kRight | kBack, 0, -THREE_QUARTER_PI_D, false, -THREE_QUARTER_PI_D, -1, QUARTER_PI_D,
      [](double r, double T) {
-       return (r + kFarDiagonal > T && r <= kNearDiagonal) ? -1 : (r + kFarDiagonal < -T || r > kNearDiagonal) ? +1 : 0;
+       return (r + kFarDiagonal > T && r <= kNearDiagonal)        ? -1
+              : (r + kFarDiagonal < -T || r > kNearDiagonal) ? +1
+                                                              : 0;
      },
      -1},
 };
@@ -240,7 +244,8 @@ void UpdateRelativeHeading() {
 
 // Take-off: JUMP after more than 10 frames on the ground; it cancels a melee step.
 void StartJump() {
-  if (!ActionHeld(ACTION_JUMP) || meleeStep == MELEE_FINISHER || playerState >= 3 || jumpState != 0 || fallCounter <= 10) return;
+  if (!ActionHeld(ACTION_JUMP) || meleeStep == MELEE_FINISHER || playerState >= 3 || jumpState != 0) return;
+  if (fallCounter <= 10) return;
   jumpState = 1;
   fallCounter = 0;
   SpawnRingAtPlayer();
@@ -331,7 +336,8 @@ void DrawRecoveryRing() {
   const ObjectHandle ring = recoverRingModel;
   const int frames = Kit::GetModelFrameCount(ring);
   for (int frame = 0; frame < frames; ++frame) {
-    Kit::SetFrameUvTransform(ring, frame, 0.0f, static_cast<float>(cheeseCooldown * 0.01), 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    const float scroll = static_cast<float>(cheeseCooldown * 0.01);
+    Kit::SetFrameUvTransform(ring, frame, 0.0f, scroll, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
   }
   Kit::SetMaterialEmissiveColor(ring, 0, Kit::MakeFloatColor(0, 1, 0, 1));
   Kit::SetMaterialBlendMode(ring, 0, 2);
@@ -428,7 +434,8 @@ void TurnPlayerAutoAim() {
     playerSpeed = kRunSpeed;
     if (b.motion >= 0) {
       // She strafes only while shooting at something in sight; otherwise she runs.
-      const bool strafe = b.motion != MOTION_WALK && ActionHeld(ACTION_SHOT_ATTACK) && FindLockedUnit(2, false) != nullptr;
+      const bool strafe =
+          b.motion != MOTION_WALK && ActionHeld(ACTION_SHOT_ATTACK) && FindLockedUnit(2, false) != nullptr;
       playerMotion = strafe ? b.motion : MOTION_WALK;
     }
     if (RunDirectionBlock(b, kTurnThreshold, true) != 0) {
@@ -544,8 +551,9 @@ void PlacePlayerModel() {
         if (group.active != 1) continue;
         for (const EnemyUnit& unit : group.units) {
           if (unit.lockState < 2) continue;
-          turn = -std::atan2(static_cast<double>(unit.pos.z - playerPos.z), static_cast<double>(unit.pos.x - playerPos.x)) -
-                 HALF_PI_D;
+          const double toUnit =
+              std::atan2(static_cast<double>(unit.pos.z - playerPos.z), static_cast<double>(unit.pos.x - playerPos.x));
+          turn = -toUnit - HALF_PI_D;
           break;
         }
       }

@@ -24,12 +24,11 @@
 namespace {
 
 constexpr double kShotSpeed = 250.0;
-constexpr double kShotPitch = 0.3926990794125;          // pi/8
-constexpr double kManualLift = 0.1570796341056689;      // pi/20 above the view
+constexpr double kShotPitch = 0.3926990794125;      // pi/8
+constexpr double kManualLift = 0.1570796341056689;  // pi/20 above the view
 constexpr int kShotLife = 200;
 constexpr int kSparkLife = 30;
 constexpr int kShotSound = 7;
-
 
 int ShotIndex(int gun, int slot) { return gun * PLAYER_GUN_SLOTS + slot; }
 
@@ -54,7 +53,8 @@ void FireGun(int gun) {
   shot.pitch = kShotPitch;
   if (autoAim == 1) {
     if (const EnemyUnit* unit = FindLockedUnit(2, true)) {
-      shot.yaw = std::atan2(static_cast<double>(unit->pos.z - playerPos.z), static_cast<double>(unit->pos.x - playerPos.x));
+      shot.yaw =
+          std::atan2(static_cast<double>(unit->pos.z - playerPos.z), static_cast<double>(unit->pos.x - playerPos.x));
       // Lobbed so that the shot's fall (age x 10 a frame) carries it through the unit.
       const double d = unit->playerDistance;
       const double h = static_cast<double>(unit->pos.y) - playerPos.y;

@@ -107,9 +107,9 @@ TEST_F(PlayerMotion, DashTapCostsTwentyFiveAndCoversItsDistanceFrameByFrame) {
   }
   // The burst: 180 less the 2.5 decay. Released: 60, less 0.75 and 2.5 a frame; after 16
   // frames of the stop it ends and only the decay remains.
-  const std::vector<float> expected = {177.5f, 56.75f, 53.5f,  50.25f, 47.0f, 43.75f, 40.5f,
-                                       37.25f, 34.0f,  30.75f, 27.5f,  24.25f, 21.0f, 17.75f,
-                                       14.5f,  11.25f, 8.0f,   5.5f,   3.0f,  0.0f,  0.0f};
+  const std::vector<float> expected = {177.5f, 56.75f, 53.5f,  50.25f, 47.0f,  43.75f, 40.5f,
+                                       37.25f, 34.0f,  30.75f, 27.5f,  24.25f, 21.0f,  17.75f,
+                                       14.5f,  11.25f, 8.0f,   5.5f,   3.0f,   0.0f,   0.0f};
   EXPECT_EQ(moved, expected);
   EXPECT_EQ(playerPos.z, 6400.0f + 704.0f);
   EXPECT_EQ(playerPos.x, 12800.0f) << "straight along her heading";
