@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "play_fixture.h"
+#include "heroine_fixture.h"
 
 namespace {
 
 constexpr double kYawStep = 0.047123888476198986;
 constexpr double kPitchStep = 0.03141592565079932;
 
-using Camera = PlayTest;
+using Camera = HeroineTest;
 
 TEST_F(Camera, ChaseStandsBehindAndAboveTheHeroine) {
   Frame(0);

@@ -3,15 +3,15 @@
 #include <vector>
 
 #include "action/combat.h"
-#include "play_fixture.h"
+#include "heroine_fixture.h"
 
 namespace {
 
-using Melee = PlayTest;
+using Melee = HeroineTest;
 
 // Starts a chain (press on frame 0, released on frame 1) and presses again on the frame
 // whose melee frame is `pressAt`; returns the step after that frame.
-int StepAfterPressAt(PlayTest& t, int pressAt) {
+int StepAfterPressAt(HeroineTest& t, int pressAt) {
   t.Frame(kRodKey);
   t.Frame(0);
   while (meleeFrame < pressAt) t.Frame(0);

@@ -1,122 +1,126 @@
-// Fixture of the heroine and camera tests: the shared quiet play state with her standing long
-// enough to jump and the camera behind her, a log of the sounds played, and one play frame
-// run in the stage loop's order with the given actions held.
+// Fixture of the play tests: every pool and counter the play shares back at zero, the
+// play's kit calls recorded by FakePlayKit, the shell's sound calls by FakeShellKit, fixed
+// asset handles so a test can tell which picture or model was used, and RandomUpTo answered
+// by a script (all draws 0 unless the test says otherwise).
 #pragma once
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <functional>
+#include <memory>
+#include <string>
 
-#include "action/camera.h"
-#include "action/melee.h"
-#include "action/player_hit.h"
-#include "action/player_motion.h"
-#include "action/player_shots.h"
-#include "platform/services.h"
-#include "shell/sound_manager.h"
+#include "shell/kit_adapter.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/effect_pools.h"
+#include "state/field_objects.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
-#include "tests/action/action_fixture.h"
+#include "tests/support/fake_play_kit.h"
+#include "tests/support/fake_shell_kit.h"
+#include "tests/support/random_script.h"
 
-constexpr double kHalfPi = 1.57079631765;
-constexpr double kGamePi = 3.1415926353;
+// Handles the fixture puts in the asset tables.
+constexpr ObjectHandle kPlaneA = 9001;
+constexpr ObjectHandle kPlaneB = 9002;
+constexpr ObjectHandle kCircleBase = 9100;     // circleFrames[i] = kCircleBase + i
+constexpr ObjectHandle kLightningBase = 9200;  // lightningFrames[i] = kLightningBase + i
+constexpr ObjectHandle kSmokeImage = 9303;
+constexpr ObjectHandle kFireImage = 9304;
+constexpr ObjectHandle kHeartImage = 9305;
+constexpr ObjectHandle kBulletImage = 9400;
+constexpr ObjectHandle kSparkleImage = 9401;
+constexpr ObjectHandle kShardModel = 9500;
+constexpr ObjectHandle kPyramidModel = 9501;
+constexpr uint32_t kWhiteColour = 0xFFFFFFu;
 
-constexpr int Bit(int action) { return 1 << action; }
-constexpr int kLeftKey = Bit(ACTION_LEFT_MOVE);
-constexpr int kRightKey = Bit(ACTION_RIGHT_MOVE);
-constexpr int kFrontKey = Bit(ACTION_FRONT_MOVE);
-constexpr int kBackKey = Bit(ACTION_BACK_MOVE);
-constexpr int kJumpKey = Bit(ACTION_JUMP);
-constexpr int kDashKey = Bit(ACTION_DASH);
-constexpr int kRodKey = Bit(ACTION_ROD_ATTACK);
-constexpr int kShotKey = Bit(ACTION_SHOT_ATTACK);
+template <typename T, size_t N>
+void ZeroTable(T (&table)[N]) {
+  std::memset(static_cast<void*>(table), 0, sizeof(table));
+}
 
 class PlayTest : public ::testing::Test {
- public:
+ protected:
   void SetUp() override {
-    Kit::SeedRandom(12345);
-    ResetPlay();
-  }
-  void TearDown() override { Kit::SetRandomSource(nullptr, nullptr); }
-
-  // The shared quiet play state, plus what these Parts read: on the floor long enough to
-  // jump, not blinking, the cheese cooled down, the camera behind her, the effect tables
-  // these Parts fill empty.
-  static void ResetPlay() {
-    ActionTest::ResetPlayState();
-    std::memset(slashArcs, 0, sizeof(slashArcs));
-    std::memset(ringEffects, 0, sizeof(ringEffects));
-    std::memset(smokePuffs, 0, sizeof(smokePuffs));
-    itemStockNotice = NotificationBanner{};
-    relativeHeading = 0;
-    fallCounter = 100;
-    dashStateAge = 100;
-    playerMotion = 0;
-    cheeseCooldown = 500;
-    noDamageThisStage = 1;
-    savedCameraYaw = kHalfPi;
+    ZeroTable(scorePopups);
+    ZeroTable(banners);
+    std::memset(static_cast<void*>(&eliminatedNotice), 0, sizeof(eliminatedNotice));
+    std::memset(static_cast<void*>(&itemStockNotice), 0, sizeof(itemStockNotice));
+    ZeroTable(fireSparks);
+    ZeroTable(heartParticles);
+    ZeroTable(smokePuffs);
+    ZeroTable(sparkleBursts);
+    ZeroTable(ringEffects);
+    ZeroTable(lightningBolts);
+    ZeroTable(expandingRings);
+    ZeroTable(groundRings);
+    ZeroTable(rayTargets);
+    ZeroTable(enemyGroups);
+    ZeroTable(bulletGroups);
+    ZeroTable(playerShots);
+    ZeroTable(debrisBursts);
+    ZeroTable(itemDrops);
+    ZeroTable(fieldObjectGroups);
+    ZeroTable(chains);
+    ZeroTable(stageProps);
+    ZeroTable(bossRecords);
+    ZeroTable(bossParts);
+    ZeroTable(spriteSlots);
+    frameCounter = 0;
+    stageIndex = 0;
+    soundRequest = 0;
+    playerPos = Vector3{12800, 200, 6400};
+    playerHeading = 0;
     cameraPos = Vector3{12800, 700, 5400};
-    shakeActive = 0;
-    shakeAge = 100;
-    shakeStrength = 1;
-    shakeSavedPitch = 0;
-    nearClip = 200;
-    farClip = 51200;
-  }
 
-  // The counters the play frame's timer pass advances, for the records these Parts use.
-  static void AdvanceCounters() {
-    frameCounter += 1;
-    shakeAge += 1;
-    playerStateAge += 1;
-    fallCounter += 1;
-    meleeFrame += 1;
-    damageFlashAge += 1;
-    cheeseCooldown += 1;
-    dashStateAge += 1;
-    BossRecord& boss = bossRecords[stageIndex];
-    if (boss.active == 1) {
-      boss.stateTimer += 1;
-      boss.hitTimer += 1;
+    effectPlaneModels[0] = kPlaneA;
+    effectPlaneModels[1] = kPlaneB;
+    for (int i = 0; i < CIRCLE_FRAME_COUNT; ++i) circleFrames[i] = kCircleBase + i;
+    for (int i = 0; i < LIGHTNING_FRAME_COUNT; ++i) lightningFrames[i] = kLightningBase + i;
+    effectImages[3] = kSmokeImage;
+    effectImages[4] = kFireImage;
+    effectImages[5] = kHeartImage;
+    bulletImage = kBulletImage;
+    sparkleImage = kSparkleImage;
+    shardModel = kShardModel;
+    pyramidModel = kPyramidModel;
+    expandingRingImage = 0;
+    colourWhite = kWhiteColour;
+
+    FakePlayKit::Install();
+    FakeShellKit::Install();
+    for (int i = 1; i < SOUND_EFFECT_COUNT; ++i) {
+      soundHandles[i] = ShellKit::LoadSoundFile(("se" + std::to_string(i)).c_str(), 3, -1);
     }
+    for (int i = 1; i < SOUND_3D_COUNT; ++i) {
+      sound3dHandles[i] = ShellKit::LoadSoundFile(("se3d" + std::to_string(i)).c_str(), 3, -1);
+    }
+    random_.reset();  // the old script lets go of RandomUpTo before the new one takes it
+    random_ = std::make_unique<TestRandom::ScriptedRandom>();
   }
 
-  // One play frame with these actions held, in the stage loop's order; `combat` stands where
-  // the combat pass runs. Returns the down-state pass's result.
-  bool Frame(int bits) {
-    actionBits = bits;
-    UpdateGameplayCamera();
-    UpdatePlayer();
-    if (combat) combat();
-    UpdatePlayerShots();
-    DrawPlayerShots();
-    LungeTowardTarget();
-    UpdateDrawHitSparks();
-    const bool goesOn = UpdatePlayerDownState();
-    AdvanceCounters();
-    return goesOn;
+  void TearDown() override {
+    random_.reset();
+    FakeShellKit::Uninstall();
+    FakePlayKit::Uninstall();
   }
 
-  // Starts of a sound effect so far (1..45).
-  int SoundStarts(int id) const {
-    return static_cast<int>(std::count(sounds.Played().begin(), sounds.Played().end(), id));
+  // Replaces the random script: these draws first, then `then` for every further draw.
+  void ScriptRandom(std::vector<int> draws, int then = 0) {
+    random_.reset();
+    random_ = std::make_unique<TestRandom::ScriptedRandom>(std::move(draws), then);
+  }
+  TestRandom::ScriptedRandom& Random() { return *random_; }
+
+  // Times the sound file was started ("se9", "se3d10", ...).
+  static int Starts(const std::string& path) {
+    int n = 0;
+    for (const std::string& line : FakeShellKit::Get().soundLog) n += line == "start " + path ? 1 : 0;
+    return n;
   }
 
-  // A living unit in group g, slot s, graded by the lock-on, its distance measured.
-  static EnemyUnit& PlaceUnit(int g, int s, Vector3 pos, int lockState) {
-    EnemyUnit& unit = ActionTest::PlaceUnit(g, s, pos);
-    unit.lockState = lockState;
-    const float dx = pos.x - playerPos.x, dz = pos.z - playerPos.z;
-    unit.playerDistance = std::sqrt(dx * dx + dz * dz);
-    return unit;
-  }
-
-  ActionTest::SoundLog sounds;
-  std::function<void()> combat;
+ private:
+  std::unique_ptr<TestRandom::ScriptedRandom> random_;
 };

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "action/combat.h"
-#include "play_fixture.h"
+#include "heroine_fixture.h"
 
 namespace {
 
-using PlayerHit = PlayTest;
+using PlayerHit = HeroineTest;
 
 constexpr int kEveryAction = 0x3FFF;
 

@@ -2,11 +2,12 @@
 #include <cmath>
 #include <vector>
 
-#include "play_fixture.h"
+#include "action/frame_timers.h"
+#include "heroine_fixture.h"
 
 namespace {
 
-using PlayerMotion = PlayTest;
+using PlayerMotion = HeroineTest;
 
 // Height after frame n of a held jump taken off on frame 1: 50 a frame up, gravity 2 x
 // the frames since take-off down.
@@ -318,7 +319,7 @@ TEST_F(PlayerMotion, TalkFramesFinishAFallWithoutInput) {
   int frames = 0;
   while (playerPos.y > 200 && frames < 100) {
     StepPlayerPhysics();
-    fallCounter += 1;
+    AdvanceCutsceneTimers();
     ++frames;
   }
   EXPECT_EQ(playerPos.y, 200.0f);

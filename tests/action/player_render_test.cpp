@@ -10,7 +10,7 @@
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/test_driver.h"
-#include "play_fixture.h"
+#include "heroine_fixture.h"
 #include "tests/support/image_files.h"
 #include "tests/support/placeholder_kit_test.h"
 
@@ -25,7 +25,7 @@ class PlayerRender : public PlaceholderKitTest {
   void SetUp() override {
     PlaceholderKitTest::SetUp();
     if (HasFatalFailure()) return;
-    PlayTest::ResetPlay();
+    HeroineTest::ResetPlay();
 
     // The player's model and its motions as the stage loaders and the reset leave them.
     playerModel = Kit::LoadModelFile("Vyk/3D_models/Player/tirw_02h_animation_05.mv1");

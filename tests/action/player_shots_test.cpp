@@ -5,17 +5,17 @@
 
 #include "action/combat.h"
 #include "platform/services.h"
-#include "play_fixture.h"
+#include "heroine_fixture.h"
 
 namespace {
 
 // Draws land in the middle of their range, so the muzzle jitter (draw - 18) is 0.
 int MiddleDraw(int maxValue, void*) { return maxValue / 2; }
 
-class PlayerShots : public PlayTest {
+class PlayerShots : public HeroineTest {
  protected:
   void SetUp() override {
-    PlayTest::SetUp();
+    HeroineTest::SetUp();
     Kit::SetRandomSource(MiddleDraw, nullptr);
   }
   static int Flying(int gun) {
