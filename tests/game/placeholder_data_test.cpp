@@ -23,6 +23,7 @@
 #include "shell/sound_manager.h"
 #include "tests/support/fake_shell_kit.h"
 #include "tests/support/placeholder_fixture.h"
+#include "tests/support/placeholder_kit_test.h"
 #include "tools/lib/placeholder_assets.h"
 
 namespace {
@@ -100,38 +101,7 @@ TEST(PlaceholderAssetList, MusicCarriesTheLoopStartsTheGameSets) {
   EXPECT_EQ(Placeholder::PlayerMotionPath(22), "");
 }
 
-// The kit on the offscreen driver with the test driver, working in the data set's folder.
-class PlaceholderDataSet : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = PlaceholderFixture::DataSetFolder();
-    ASSERT_FALSE(folder_.empty()) << "the placeholder data set could not be made";
-    oldDir_ = std::filesystem::current_path();
-    logPath_ = (oldDir_ / ("placeholder_test_log_" + std::to_string(::getpid()) + ".txt")).string();
-    std::filesystem::remove(logPath_);
-    Kit::SetLogPath(logPath_);
-    std::filesystem::current_path(folder_);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    // As the game starts: archives on with the extension "dat", before the kit.
-    EnableArchives(1);
-    SetArchiveFileExtension("dat");
-    Kit::TestDriver::Enable();
-    Kit::SetScreenMode(1280, 720, 32, 60);
-    ASSERT_EQ(Kit::InitializeKit(), 0);
-  }
-  void TearDown() override {
-    Kit::ShutdownKit();
-    EnableArchives(0);
-    Kit::TestDriver::Disable();
-    std::filesystem::current_path(oldDir_);
-    Kit::SetLogPath("");
-    std::filesystem::remove(logPath_);
-  }
-  std::string folder_;
-  std::filesystem::path oldDir_;
-  std::string logPath_;
-};
+using PlaceholderDataSet = PlaceholderKitTest;
 
 TEST_F(PlaceholderDataSet, EveryPictureDecodesAtItsListedSize) {
   int pictures = 0;
