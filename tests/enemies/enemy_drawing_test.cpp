@@ -15,6 +15,7 @@
 #include "state/asset_tables.h"
 #include "tests/enemies/enemy_fixture.h"
 #include "tests/support/placeholder_fixture.h"
+#include "tests/support/placeholder_kit_test.h"
 
 using namespace enemy_test;
 
@@ -80,11 +81,10 @@ struct Rgb {
   int Sum() const { return r + g + b; }
 };
 
-class EnemyPicture : public ::testing::Test {
+class EnemyPicture : public PlaceholderKitTest {
  protected:
   void SetUp() override {
-    Kit::TestDriver::Enable();
-    ASSERT_TRUE(PlaceholderFixture::OpenKitInDataSet(oldDir_)) << "no placeholder data set or kit";
+    PlaceholderKitTest::SetUp();
     std::memset(enemyGroups, 0, sizeof(enemyGroups));
     std::memset(bulletGroups, 0, sizeof(bulletGroups));
     std::memset(groundRings, 0, sizeof(groundRings));
@@ -99,8 +99,7 @@ class EnemyPicture : public ::testing::Test {
   void TearDown() override {
     for (ObjectHandle& m : enemyModels) m = -1;
     enemyTextures[0] = -1;
-    PlaceholderFixture::CloseKitInDataSet(oldDir_);
-    Kit::TestDriver::Disable();
+    PlaceholderKitTest::TearDown();
   }
 
   // One unit in its own group of the given model kind.
@@ -146,7 +145,6 @@ class EnemyPicture : public ::testing::Test {
 
   static constexpr Vector3 kEye{8000, 1500, 3000};
   static constexpr Vector3 kTarget{8000, 500, 9000};
-  std::string oldDir_;
 };
 
 TEST_F(EnemyPicture, EveryModelKindShowsAndContactDamageGlowsRed) {
