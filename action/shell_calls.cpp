@@ -1,9 +1,5 @@
-// Stand-ins for the camera reset, the banners and the reduced timer pass until their
-// subsystem is built.
+// Stand-in for the camera reset until the heroine's camera is built.
 #include "action/action_calls.h"
 #include "shell/stand_ins.h"
-#include "state/shared_state.h"
 
 void ResetCameraBehindPlayer() { StandIn::Called("ResetCameraBehindPlayer", 0); }
-void DrawNotificationBanners() {}
-void AdvanceCutsceneTimers() { frameCounter += 1; }

@@ -10,28 +10,9 @@
 #include "platform/image_codec.h"
 #include "platform/kit_modules.h"
 #include "platform/system.h"
+#include "tests/support/image_files.h"
 
 namespace {
-
-Kit::RgbaImage SpritePicture(int side) {
-  // A soft disc: alpha falls off towards the edge.
-  Kit::RgbaImage p;
-  p.width = p.height = side;
-  p.pixels.resize(static_cast<size_t>(side) * side * 4);
-  float r = side / 2.0f;
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      float dx = x + 0.5f - r, dy = y + 0.5f - r;
-      float d = (dx * dx + dy * dy) / (r * r);
-      uint8_t* q = p.Pixel(x, y);
-      q[0] = static_cast<uint8_t>(128 + x * 127 / side);
-      q[1] = static_cast<uint8_t>(255 - y * 127 / side);
-      q[2] = 200;
-      q[3] = static_cast<uint8_t>(d >= 1.0f ? 0 : (1.0f - d) * 255);
-    }
-  }
-  return p;
-}
 
 void BM_RotatedAlphaSprites(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -41,7 +22,7 @@ void BM_RotatedAlphaSprites(benchmark::State& state) {
     state.SkipWithError("the kit did not start");
     return;
   }
-  Kit::ObjectHandle sprite = Kit::CreateImageFromRgba(SpritePicture(static_cast<int>(state.range(1))));
+  Kit::ObjectHandle sprite = Kit::CreateImageFromRgba(TestImages::SoftDisc(static_cast<int>(state.range(1))));
   Kit::SetTextureFilter(1);
   const int count = static_cast<int>(state.range(0));
   int frame = 0;
@@ -77,7 +58,7 @@ void BM_TitleBloomFilters(benchmark::State& state) {
   Kit::ObjectHandle bright = Kit::CreateRenderTarget(1280, 720);
   Kit::ObjectHandle small = Kit::CreateRenderTarget(320, 180);
   Kit::ObjectHandle blur = Kit::CreateRenderTarget(320, 180);
-  Kit::ObjectHandle sprite = Kit::CreateImageFromRgba(SpritePicture(32));
+  Kit::ObjectHandle sprite = Kit::CreateImageFromRgba(TestImages::SoftDisc(32));
   for (auto _ : state) {
     Kit::SelectRenderTarget(scene);
     Kit::ClearRenderTarget();

@@ -46,6 +46,9 @@ struct Image {
 Image* DrawableImage(ObjectHandle handle);
 // The record behind a handle whatever its state (nullptr for -1 or stale handles).
 Image* FindImage(ObjectHandle handle);
+// Images released so far: a drawable record found before stays as it was while this
+// stays the same (a record changes after it has a texture only by being released).
+uint64_t ImageReleaseCount();
 
 // Makes a texture from a picture (top row first). Main thread.
 std::shared_ptr<Texture> MakeTextureFromPicture(const RgbaImage& picture);
@@ -101,8 +104,8 @@ int CurrentTextureFilter();
 void TintedColor(uint32_t color, uint8_t out[4]);
 
 // Queues triangles (three vertices each) on `texture` (0 for plain colour). The batch is
-// flushed when the texture, blend mode or filter changes, when it is full, and by
-// FlushGraphicsBatch.
+// flushed when the texture, blend mode or filter changes, when it is full, when 3D
+// primitives are gathered next, and by FlushGraphicsBatch (draw_batch.h).
 void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count);
 void FlushSpriteBatch();
 // GL draw calls the batch has issued since start (tests and benchmarks).

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/test_driver.h"
+#include "platform/draw_batch.h"
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
@@ -19,6 +21,14 @@ namespace {
 
 constexpr int MAX_BATCH_VERTICES = 6 * 16384;
 
+// What a run of sprites shares.
+struct SpriteRunState {
+  unsigned texture = 0;
+  int blend = -1;
+  int filter = -1;
+  bool operator==(const SpriteRunState&) const = default;
+};
+
 struct Renderer {
   GLuint program = 0;
   GLuint vao = 0;
@@ -27,13 +37,10 @@ struct Renderer {
   GLuint white = 0;
   GLint targetSizeLocation = -1;
   bool anisotropy = false;
-  std::vector<SpriteVertex> vertices;
-  unsigned batchTexture = 0;
-  int batchBlend = -1;
-  int batchFilter = -1;
 };
 
 Renderer renderer;
+DrawBatch<SpriteRunState, SpriteVertex> batch(FlushSpriteBatch, MAX_BATCH_VERTICES);
 // Kept apart from the renderer so that it stays readable while statics are torn down.
 bool rendererAlive = false;
 int drawCount = 0;
@@ -169,7 +176,6 @@ bool InitSpriteRenderer() {
   glBindTexture(GL_TEXTURE_2D, 0);
   glUseProgram(0);
 
-  renderer.vertices.reserve(MAX_BATCH_VERTICES);
   rendererAlive = true;
   blendMode = BLEND_NONE;
   blendStrength = 255;
@@ -194,11 +200,16 @@ unsigned WhiteTexture() { return renderer.white; }
 int SpriteBatchDrawCount() { return drawCount; }
 
 void FlushSpriteBatch() {
-  if (!rendererAlive || renderer.vertices.empty()) return;
-  if (TestDriver::DrawingSuppressed()) {
-    renderer.vertices.clear();
+  if (batch.Empty()) {
+    ReleasePendingBatch(FlushSpriteBatch);
     return;
   }
+  if (!rendererAlive || TestDriver::DrawingSuppressed()) {
+    batch.Drawn();
+    return;
+  }
+  const SpriteRunState& run = batch.RunState();
+  const GrowingBuffer<SpriteVertex>& vertices = batch.Vertices();
   GLint previousProgram = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
   RebindCurrentTarget();
@@ -207,41 +218,34 @@ void FlushSpriteBatch() {
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
-  ApplyBlend(renderer.batchBlend);
+  ApplyBlend(run.blend);
   glUseProgram(renderer.program);
   glUniform2f(renderer.targetSizeLocation, static_cast<float>(CurrentTargetWidth()),
               static_cast<float>(CurrentTargetHeight()));
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, renderer.batchTexture ? renderer.batchTexture : renderer.white);
-  int filter = std::clamp(renderer.batchFilter, 0, 2);
+  glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : renderer.white);
+  int filter = std::clamp(run.filter, 0, 2);
   if (filter == 2 && !renderer.anisotropy) filter = 1;
   glBindSampler(0, renderer.samplers[filter]);
   glBindVertexArray(renderer.vao);
   glBindBuffer(GL_ARRAY_BUFFER, renderer.vbo);
   // A fresh store of just the batch's size: the driver need not wait for the previous
   // batch, and nothing larger than the batch is cleared or copied.
-  glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * renderer.vertices.size(), renderer.vertices.data(),
-               GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(renderer.vertices.size()));
+  glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * vertices.Size(), vertices.Data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.Size()));
   ++drawCount;
+  CountGlDrawCall();
   glBindVertexArray(0);
   glBindSampler(0, 0);
   glUseProgram(static_cast<GLuint>(previousProgram));
-  renderer.vertices.clear();
+  batch.Drawn();
 }
 
 void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count) {
   if (!rendererAlive || count <= 0) return;
-  if (!texture) texture = renderer.white;
-  if (!renderer.vertices.empty() &&
-      (texture != renderer.batchTexture || blendMode != renderer.batchBlend || textureFilter != renderer.batchFilter ||
-       renderer.vertices.size() + count > static_cast<size_t>(MAX_BATCH_VERTICES))) {
-    FlushSpriteBatch();
-  }
-  renderer.batchTexture = texture;
-  renderer.batchBlend = blendMode;
-  renderer.batchFilter = textureFilter;
-  renderer.vertices.insert(renderer.vertices.end(), vertices, vertices + count);
+  SpriteRunState run{texture ? texture : renderer.white, blendMode, textureFilter};
+  SpriteVertex* room = batch.Append(run, static_cast<size_t>(count)).vertices;
+  std::memcpy(room, vertices, sizeof(SpriteVertex) * static_cast<size_t>(count));
 }
 
 int CurrentBlendMode() { return blendMode; }

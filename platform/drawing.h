@@ -81,6 +81,12 @@ int ClearRenderTarget();
 int SelectRenderTarget(ObjectHandle target);
 // Shows the screen picture; the picture itself stays until the next clear.
 int PresentFrame();
+// GL draw calls the kit has made since the last PresentFrame (the frame being drawn), and
+// in the frame PresentFrame last showed. Every 2D sprite run, 3D primitive run, model mesh
+// (and its outline) and image filter pass counts one; drawing still gathered in a batch
+// counts once it is drawn out (at the latest by PresentFrame). For benchmarks and tests.
+int CountDrawCallsThisFrame();
+int CountDrawCallsLastFrame();
 
 // ---- Draw state ---------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Clear, draw-target selection (the screen or a render-target image) and present.
 #include <epoxy/gl.h>
 
+#include "platform/draw_batch.h"
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/gl_screen.h"
@@ -94,6 +95,7 @@ int SelectRenderTarget(ObjectHandle target) {
 int PresentFrame() {
   if (!IsKitInitialized()) return -1;
   FlushGraphicsBatch();
+  EndFrameDrawCallCount();
   PresentScreen();
   TestDriver::OnPresent();
   RebindCurrentTarget();

@@ -1,4 +1,5 @@
 // Start and end of the drawing back end: the sprite renderer, text and the image table.
+#include "platform/draw_batch.h"
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
@@ -16,6 +17,7 @@ bool OnGraphicsThread() { return std::this_thread::get_id() == graphicsThread; }
 
 bool InitGraphicsModule() {
   graphicsThread = std::this_thread::get_id();
+  ResetDrawCallCounts();
   if (!InitSpriteRenderer()) {
     LogLine("graphics: the sprite renderer could not start");
     return false;
@@ -28,7 +30,7 @@ bool InitGraphicsModule() {
 }
 
 void ShutdownGraphicsModule() {
-  FlushSpriteBatch();
+  FlushGraphicsBatch();
   SelectRenderTarget(-2);
   // Images go first: their textures are deleted while the renderer still counts as alive.
   ShutdownImageFilters();
@@ -36,7 +38,5 @@ void ShutdownGraphicsModule() {
   ShutdownTextRenderer();
   ShutdownSpriteRenderer();
 }
-
-void FlushGraphicsBatch() { FlushSpriteBatch(); }
 
 }  // namespace Kit

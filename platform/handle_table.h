@@ -1,6 +1,8 @@
 // Slot tables behind the kit's object handles. A released slot bumps its check number,
 // so a stale handle never reaches the newer object that takes the slot.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,6 +54,7 @@ class HandleTable {
       if (slot < 0) return false;
       doomed = std::move(slots_[slot].object);
       slots_[slot].check = (slots_[slot].check + 1) & HANDLE_CHECK_MASK;
+      ++releases_;
       if (slot < searchStart_) searchStart_ = slot;
       --count_;
     }
@@ -76,6 +79,7 @@ class HandleTable {
         if (slots_[i].object && pred(*slots_[i].object)) {
           doomed.push_back(std::move(slots_[i].object));
           slots_[i].check = (slots_[i].check + 1) & HANDLE_CHECK_MASK;
+          ++releases_;
           --count_;
         }
       }
@@ -91,6 +95,9 @@ class HandleTable {
     return count_;
   }
   int Kind() const { return kind_; }
+  // Objects released since the table was made: what was looked up before stays valid
+  // while this stays the same.
+  uint64_t ReleaseCount() const { return releases_.load(std::memory_order_acquire); }
 
  private:
   struct Slot {
@@ -113,6 +120,7 @@ class HandleTable {
   std::vector<Slot> slots_;
   int searchStart_ = 0;
   int count_ = 0;
+  std::atomic<uint64_t> releases_{0};
   mutable std::recursive_mutex mutex_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/test_driver.h"
+#include "platform/draw_batch.h"
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
@@ -206,6 +207,7 @@ void RunPass(const Rect& src, const Rect& dst, int width, int height, const Pass
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, src.texture->id);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  CountGlDrawCall();
 }
 
 int RunFilter(Image* source, Image* target, int kind, int p0, int p1, int p2, int p3, int p4) {

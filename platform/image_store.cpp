@@ -68,6 +68,8 @@ Texture::~Texture() {
 
 Image* FindImage(ObjectHandle handle) { return Images().Get(handle); }
 
+uint64_t ImageReleaseCount() { return Images().ReleaseCount(); }
+
 Image* DrawableImage(ObjectHandle handle) {
   Image* image = Images().Get(handle);
   return image && image->texture ? image : nullptr;

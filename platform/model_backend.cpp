@@ -9,6 +9,8 @@
 #include <unordered_set>
 
 #include "model/model_types.h"
+#include "platform/draw_batch.h"
+#include "platform/kit_modules.h"
 #include "platform/scene_internal.h"
 #include "platform/services.h"
 
@@ -318,7 +320,7 @@ void ReleaseModelPhysics(Model* model) { Record("ReleaseModelPhysics", model ? m
 
 void FlushBatchedVertices() {
   ++flushCount;
-  Scene::FlushPending2D();
+  FlushGraphicsBatch();
 }
 
 long long BatchedVertexFlushCount() { return flushCount; }
@@ -360,7 +362,9 @@ void DrawModelMeshOnDevice(ModelMesh* mesh, int listIndex) {
   float alpha = Scene::ApplyBlendState(mode, Clamp255(param), fogToBlack);
   Scene::ApplyFogMode(l, fogToBlack);
   const Scene::BlendTint& t = current.tint;
-  glUniform4f(l.tint, Clamp255(t.r) / 255.0f, Clamp255(t.g) / 255.0f, Clamp255(t.b) / 255.0f, alpha * app.opacity);
+  // Model vertex arrays leave the tint attribute off: every vertex takes this value.
+  glVertexAttrib4f(Scene::ATTR_TINT, Clamp255(t.r) / 255.0f, Clamp255(t.g) / 255.0f, Clamp255(t.b) / 255.0f,
+                   alpha * app.opacity);
 
   FloatColor diffuse = bm.usesVertexColor ? FloatColor{1, 1, 1, 1} : mat.diffuseColor;
   FloatColor specular = bm.usesVertexColor ? FloatColor{1, 1, 1, 1} : mat.specularColor;
@@ -438,6 +442,7 @@ void DrawModelMeshOnDevice(ModelMesh* mesh, int listIndex) {
     glDisable(GL_CULL_FACE);
     glDrawElements(GL_TRIANGLES, d->indexCount, GL_UNSIGNED_SHORT, nullptr);
     ++meshDrawCount;
+    CountGlDrawCall();
     if (outlineOn && d->outlineIbo && d->outlineCount > 0) {
       // The toon outline: the outline triangles pushed out along their normals, back
       // faces only, in the outline colour.
@@ -450,6 +455,7 @@ void DrawModelMeshOnDevice(ModelMesh* mesh, int listIndex) {
       glCullFace(GL_FRONT);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->outlineIbo);
       glDrawElements(GL_TRIANGLES, d->outlineCount, GL_UNSIGNED_SHORT, nullptr);
+      CountGlDrawCall();
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->ibo);
       glDisable(GL_CULL_FACE);
       glUniform1i(l.outline, 0);

@@ -4,6 +4,12 @@
 // The world is left-handed with Y up: a camera looking along +Z with +Y up sees +X to
 // its right. Blend mode, blend strength and draw tint are the 2D side's settings
 // (SetBlendMode, SetDrawTint) and apply to every 3D primitive too.
+//
+// Primitives are gathered into runs that share their draw state and drawn one GL call a
+// run; the picture is the same as if each were drawn at once. A run is drawn out before
+// anything that could show or change what lies under it: another kind of drawing (2D,
+// models), a target change, a clear, a copy or filter, present, or a change of a 3D
+// setting below (setting a value again that is already set keeps the run going).
 #pragma once
 #include <cstdint>
 

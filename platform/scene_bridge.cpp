@@ -8,6 +8,16 @@
 namespace Kit::Scene {
 
 bool KitImageTexture(ObjectHandle handle, ImageTexture& out) {
+  // Runs of billboards ask for the same picture again and again: the last answer holds
+  // until an image is released.
+  static ObjectHandle lastHandle = -1;
+  static uint64_t lastReleases = 0;
+  static ImageTexture last;
+  uint64_t releases = ImageReleaseCount();
+  if (handle == lastHandle && releases == lastReleases) {
+    out = last;
+    return true;
+  }
   Image* image = DrawableImage(handle);
   if (!image || !image->texture || !image->texture->id) return false;
   const Texture& t = *image->texture;
@@ -25,6 +35,9 @@ bool KitImageTexture(ObjectHandle handle, ImageTexture& out) {
     out.v0 = static_cast<float>(image->y) / t.height;
     out.v1 = static_cast<float>(image->y + image->height) / t.height;
   }
+  lastHandle = handle;
+  lastReleases = releases;
+  last = out;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,12 +72,22 @@ bool sceneReady = false;
 GLuint program = 0;
 GLuint primitiveVao = 0;
 GLuint primitiveVbo = 0;
+GLuint primitiveIbo = 0;
 Scene::ShaderLocations locations;
 
 Scene::ImageTextureSource imageSource = nullptr;
 Scene::BlendTintSource blendSource = nullptr;
 ObjectHandle lastDrawTarget = -2;
 std::map<int, GLuint> samplers;
+
+// Primitives already gathered were set up under a setting's old value: they are drawn out
+// before it changes. Setting the value it already has keeps the run going.
+template <typename T>
+void ChangeSetting(T& setting, const T& value) {
+  if (std::memcmp(&setting, &value, sizeof(T)) == 0) return;
+  FlushGraphicsBatch();
+  setting = value;
+}
 
 LightRecord MakeDefaultLight() {
   LightRecord l;
@@ -98,6 +109,7 @@ layout(location = 5) in vec4 a_weights0;
 layout(location = 6) in vec4 a_weights1;
 layout(location = 7) in vec4 a_bones0;
 layout(location = 8) in vec4 a_bones1;
+layout(location = 9) in vec4 a_tint;
 uniform mat4 u_viewProj;
 uniform mat4 u_view;
 uniform int u_skinMode;
@@ -114,6 +126,7 @@ out vec2 v_uv;
 out vec4 v_diffuse;
 out vec4 v_specular;
 out float v_depth;
+flat out vec4 v_tint;
 
 void AddBone(float slot, float w, inout vec4 r0, inout vec4 r1, inout vec4 r2) {
   if (w == 0.0) return;
@@ -170,6 +183,7 @@ void main() {
   v_diffuse = a_diffuse;
   v_specular = a_specular;
   v_depth = (u_view * vec4(wp, 1.0)).z;
+  v_tint = a_tint;
 }
 )";
 
@@ -180,6 +194,7 @@ in vec2 v_uv;
 in vec4 v_diffuse;
 in vec4 v_specular;
 in float v_depth;
+flat in vec4 v_tint;
 uniform int u_lighting;
 uniform vec4 u_matDiffuse;
 uniform vec4 u_matAmbient;
@@ -199,7 +214,6 @@ uniform vec3 u_eye;
 uniform int u_useTexture;
 uniform int u_textureAlpha;
 uniform sampler2D u_texture;
-uniform vec4 u_tint;
 uniform int u_fogMode;
 uniform vec3 u_fogColor;
 uniform vec2 u_fogRange;
@@ -258,8 +272,9 @@ void main() {
     rgb *= t.rgb;
     if (u_textureAlpha != 0) alpha *= t.a;
   }
-  rgb = clamp(rgb, 0.0, 1.0) * u_tint.rgb;
-  alpha = clamp(alpha, 0.0, 1.0) * u_tint.a;
+  // The tint: draw tint in rgb, blend strength (times a model's opacity) in alpha.
+  rgb = clamp(rgb, 0.0, 1.0) * v_tint.rgb;
+  alpha = clamp(alpha, 0.0, 1.0) * v_tint.a;
   if (alpha <= 0.0) discard;
   if (u_fogMode != 0) {
     float f = clamp((u_fogRange.y - v_depth) / max(u_fogRange.y - u_fogRange.x, 1e-6), 0.0, 1.0);
@@ -333,7 +348,6 @@ bool BuildProgram() {
   l.useTexture = u("u_useTexture");
   l.textureAlpha = u("u_textureAlpha");
   l.texture = u("u_texture");
-  l.tint = u("u_tint");
   l.fogMode = u("u_fogMode");
   l.fogColor = u("u_fogColor");
   l.fogRange = u("u_fogRange");
@@ -396,6 +410,7 @@ bool InitSceneModule() {
   if (!BuildProgram()) return false;
   glGenVertexArrays(1, &primitiveVao);
   glGenBuffers(1, &primitiveVbo);
+  glGenBuffers(1, &primitiveIbo);
   sceneReady = true;
   InitModelSystem();
   return true;
@@ -403,15 +418,17 @@ bool InitSceneModule() {
 
 void ShutdownSceneModule() {
   if (!sceneReady) return;
+  FlushGraphicsBatch();
   TerminateModelSystem();
   ShutdownModelRenderer();
   for (auto& entry : samplers) glDeleteSamplers(1, &entry.second);
   samplers.clear();
   lights.ReleaseIf([](const LightRecord&) { return true; });
   if (primitiveVbo) glDeleteBuffers(1, &primitiveVbo);
+  if (primitiveIbo) glDeleteBuffers(1, &primitiveIbo);
   if (primitiveVao) glDeleteVertexArrays(1, &primitiveVao);
   if (program) glDeleteProgram(program);
-  primitiveVbo = primitiveVao = program = 0;
+  primitiveVbo = primitiveIbo = primitiveVao = program = 0;
   sceneReady = false;
 }
 
@@ -422,32 +439,34 @@ FloatColor MakeFloatColor(float r, float g, float b, float a) { return FloatColo
 int SetCameraClipRange(float nearClip, float farClip) {
   Scene::SyncCameraWithDrawTarget();
   if (!(nearClip > 0.0f) || !(farClip > nearClip)) return -1;
-  Scene::FlushPending2D();
-  scene.camera.nearClip = nearClip;
-  scene.camera.farClip = farClip;
+  CameraState camera = scene.camera;
+  camera.nearClip = nearClip;
+  camera.farClip = farClip;
+  ChangeSetting(scene.camera, camera);
   return 0;
 }
 
 int SetCameraLookAt(Vector3 eye, Vector3 target) {
   Scene::SyncCameraWithDrawTarget();
-  Scene::FlushPending2D();
-  scene.camera.eye = eye;
-  scene.camera.target = target;
+  CameraState camera = scene.camera;
+  camera.eye = eye;
+  camera.target = target;
+  ChangeSetting(scene.camera, camera);
   return 0;
 }
 
 int SetCameraFieldOfView(float fieldOfView) {
   Scene::SyncCameraWithDrawTarget();
   if (!(fieldOfView > 0.0f) || !(fieldOfView < 3.14159f)) return -1;
-  Scene::FlushPending2D();
-  scene.camera.fov = fieldOfView;
+  CameraState camera = scene.camera;
+  camera.fov = fieldOfView;
+  ChangeSetting(scene.camera, camera);
   return 0;
 }
 
 int ResetCameraToScreenDefault() {
-  Scene::FlushPending2D();
+  ChangeSetting(scene.camera, ScreenDefaultCamera());
   lastDrawTarget = Scene::CurrentDrawTarget();
-  scene.camera = ScreenDefaultCamera();
   return 0;
 }
 
@@ -470,39 +489,36 @@ Vector3 ProjectWorldToScreen(Vector3 p) {
 // ---- Lights ----
 
 int EnableLighting(int enabled) {
-  Scene::FlushPending2D();
-  scene.lighting = enabled != 0;
+  ChangeSetting(scene.lighting, enabled != 0);
   return 0;
 }
 
 int EnableDefaultLight(int enabled) {
-  Scene::FlushPending2D();
-  scene.defaultLightOn = enabled != 0;
+  ChangeSetting(scene.defaultLightOn, enabled != 0);
   return 0;
 }
 
 int MakeDefaultLightDirectional(Vector3 direction) {
-  Scene::FlushPending2D();
-  scene.defaultLight.type = 0;
-  scene.defaultLight.direction = direction;
+  LightRecord light = scene.defaultLight;
+  light.type = 0;
+  light.direction = direction;
+  ChangeSetting(scene.defaultLight, light);
   return 0;
 }
 
 int SetDefaultLightDirection(Vector3 direction) {
-  Scene::FlushPending2D();
-  scene.defaultLight.direction = direction;
+  ChangeSetting(scene.defaultLight.direction, direction);
   return 0;
 }
 
 int SetDefaultLightDiffuse(FloatColor colour) {
-  Scene::FlushPending2D();
-  scene.defaultLight.diffuse = colour;
+  ChangeSetting(scene.defaultLight.diffuse, colour);
   return 0;
 }
 
 ObjectHandle CreatePointLight(Vector3 position, float range, float atten0, float atten1, float atten2) {
   if (!sceneReady) return -1;
-  Scene::FlushPending2D();
+  FlushGraphicsBatch();
   auto r = std::make_unique<LightRecord>();
   r->type = 1;
   r->position = position;
@@ -516,7 +532,7 @@ ObjectHandle CreatePointLight(Vector3 position, float range, float atten0, float
 ObjectHandle CreateSpotLight(Vector3 position, Vector3 direction, float outerAngle, float innerAngle, float range,
                              float atten0, float atten1, float atten2) {
   if (!sceneReady) return -1;
-  Scene::FlushPending2D();
+  FlushGraphicsBatch();
   auto r = std::make_unique<LightRecord>();
   r->type = 2;
   r->position = position;
@@ -535,7 +551,7 @@ ObjectHandle CreateSpotLight(Vector3 position, Vector3 direction, float outerAng
 }
 
 int DeleteAllExtraLights() {
-  Scene::FlushPending2D();
+  FlushGraphicsBatch();
   lights.ReleaseIf([](const LightRecord&) { return true; });
   return 0;
 }
@@ -543,41 +559,36 @@ int DeleteAllExtraLights() {
 // ---- Fog and depth ----
 
 int EnableFog(int enabled) {
-  Scene::FlushPending2D();
-  scene.fogOn = enabled != 0;
+  ChangeSetting(scene.fogOn, enabled != 0);
   return 0;
 }
 
 int SetFogRgb(int r, int g, int b) {
   auto c = [](int v) { return (v < 0 ? 0 : (v > 255 ? 255 : v)) / 255.0f; };
-  Scene::FlushPending2D();
-  scene.fogR = c(r);
-  scene.fogG = c(g);
-  scene.fogB = c(b);
+  ChangeSetting(scene.fogR, c(r));
+  ChangeSetting(scene.fogG, c(g));
+  ChangeSetting(scene.fogB, c(b));
   return 0;
 }
 
 int SetFogRange(float fogStart, float fogEnd) {
-  Scene::FlushPending2D();
-  scene.fogStart = fogStart;
-  scene.fogEnd = fogEnd;
+  ChangeSetting(scene.fogStart, fogStart);
+  ChangeSetting(scene.fogEnd, fogEnd);
   return 0;
 }
 
 int EnableDepthTest3D(int enabled) {
-  Scene::FlushPending2D();
-  scene.depthTest = enabled != 0;
+  ChangeSetting(scene.depthTest, enabled != 0);
   return 0;
 }
 
 int EnableDepthWrite3D(int enabled) {
-  Scene::FlushPending2D();
-  scene.depthWrite = enabled != 0;
+  ChangeSetting(scene.depthWrite, enabled != 0);
   return 0;
 }
 
+// Each run of primitives keeps the material it was drawn with; nothing to draw out here.
 int SetPrimitiveMaterial(const PrimitiveMaterial& material) {
-  Scene::FlushPending2D();
   scene.material = material;
   return 0;
 }
@@ -594,8 +605,6 @@ BlendTint CurrentBlendTint() {
   if (blendSource) blendSource(t);
   return t;
 }
-
-void FlushPending2D() { FlushGraphicsBatch(); }
 
 void SyncCameraWithDrawTarget() {
   if (!sceneReady) return;
@@ -633,8 +642,16 @@ unsigned SamplerFor(int filter, int addressU, int addressV) {
 }
 
 Matrix4x4 ViewMatrix() {
-  // Left-handed look-at: z toward the target, x to the right of it with +Y up.
+  // Every billboard asks for it: the last camera's matrix is kept.
+  static Vector3 lastEye{0, 0, 0}, lastTarget{0, 0, 0};
+  static Matrix4x4 lastView{};
+  static bool haveLast = false;
   const CameraState& c = scene.camera;
+  if (haveLast && std::memcmp(&lastEye, &c.eye, sizeof(Vector3)) == 0 &&
+      std::memcmp(&lastTarget, &c.target, sizeof(Vector3)) == 0) {
+    return lastView;
+  }
+  // Left-handed look-at: z toward the target, x to the right of it with +Y up.
   Vector3 z = Normalize(Sub(c.target, c.eye));
   if (Dot(z, z) == 0.0f) z = {0, 0, 1};
   Vector3 up{0, 1, 0};
@@ -649,6 +666,10 @@ Matrix4x4 ViewMatrix() {
   v.m[3][0] = -Dot(x, c.eye);
   v.m[3][1] = -Dot(y, c.eye);
   v.m[3][2] = -Dot(z, c.eye);
+  lastEye = c.eye;
+  lastTarget = c.target;
+  lastView = v;
+  haveLast = true;
   return v;
 }
 
@@ -783,6 +804,8 @@ float ApplyBlendState(int mode, int param, bool& fogToBlack) {
 
 unsigned PrimitiveVertexArray() { return primitiveVao; }
 unsigned PrimitiveVertexBuffer() { return primitiveVbo; }
+unsigned PrimitiveIndexBuffer() { return primitiveIbo; }
+bool LitProgramReady() { return sceneReady && program != 0; }
 
 }  // namespace Scene
 }  // namespace Kit

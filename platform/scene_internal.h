@@ -43,9 +43,6 @@ ObjectHandle CurrentDrawTarget();
 // every camera use checks for that change first.
 void SyncCameraWithDrawTarget();
 
-// Pending 2D drawing is drawn out before any 3D drawing (kit-wide flush).
-void FlushPending2D();
-
 // ---- Camera ----
 Matrix4x4 ViewMatrix();
 // For the current viewport's aspect.
@@ -73,13 +70,16 @@ enum Attribute : unsigned {
   ATTR_WEIGHTS1 = 6,
   ATTR_BONES0 = 7,
   ATTR_BONES1 = 8,
+  // Draw tint and blend strength, taken flat from a triangle's last vertex (a constant for
+  // models, per primitive for the batched primitives).
+  ATTR_TINT = 9,
 };
 
 struct ShaderLocations {
   int viewProj, view, skinMode, world, bones, uvRow0, uvRow1, outlinePixels, outlineWorld, viewportSize;
   int lighting, matDiffuse, matAmbient, matSpecular, matEmissive, power, globalAmbient;
   int lightCount, lightPos, lightDir, lightDiffuse, lightSpecular, lightAmbient, lightAtten, lightSpot, eye;
-  int useTexture, textureAlpha, texture, tint, fogMode, fogColor, fogRange, outline, outlineColor;
+  int useTexture, textureAlpha, texture, fogMode, fogColor, fogRange, outline, outlineColor;
 };
 
 // Binds the shared program and sets the per-draw camera, light, fog and depth state;
@@ -92,8 +92,13 @@ float ApplyBlendState(int mode, int param, bool& fogToBlack);
 // Sets the fog uniform for a draw.
 void ApplyFogMode(const ShaderLocations& loc, bool fogToBlack);
 const PrimitiveMaterial& CurrentPrimitiveMaterial();
-// The stream buffer and vertex array of the immediate primitives.
+// The stream buffers and vertex array of the batched primitives.
 unsigned PrimitiveVertexArray();
 unsigned PrimitiveVertexBuffer();
+unsigned PrimitiveIndexBuffer();
+// The shared program is made and the scene is running.
+bool LitProgramReady();
+// Tests: off draws every primitive out on its own, as unbatched drawing would.
+void SetPrimitiveBatching(bool on);
 
 }  // namespace Kit::Scene

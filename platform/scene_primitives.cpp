@@ -1,29 +1,67 @@
-// Immediate 3D primitives: billboards, spheres, capsules and triangles in space.
+// 3D primitives: billboards, spheres, capsules and triangles in space. Each call writes
+// its vertices straight into a batch (pictures and shapes each have one); a run of calls
+// that share texture, blend mode, filter, material and kind is drawn with one GL call
+// (draw_batch.h). The draw tint and blend strength travel with each primitive's
+// vertices, so effects that fade or tint every particle differently still make one run.
 #include <epoxy/gl.h>
 
 #include <cmath>
-#include <vector>
+#include <cstring>
 
-#include "platform/test_driver.h"
+#include "platform/draw_batch.h"
+#include "platform/draw_internal.h"
 #include "platform/kit_math.h"
+#include "platform/kit_modules.h"
 #include "platform/scene.h"
 #include "platform/scene_internal.h"
-#include "platform/services.h"
+#include "platform/test_driver.h"
 
 namespace Kit {
 namespace {
 
-struct PrimVertex {
+// Pictures (billboards) and shapes (spheres, capsules, triangles) are gathered apart,
+// each with only what it needs; colours stay floats so that the picture is the same to
+// the last bit as when each primitive was drawn on its own.
+struct PictureVertex {
+  float pos[3];
+  float uv[2];
+  float tint[4];  // draw tint and blend strength
+};
+struct ShapeVertex {
   float pos[3];
   float normal[3];
-  float uv[2];
-  float diffuse[4];
-  float specular[4];
+  float diffuse[3];
+  float specular[3];
+  float tint[4];
 };
 
-FloatColor Unpack(uint32_t c) {
-  return FloatColor{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1.0f};
-}
+// What a run of primitives shares: everything the draw sets apart from the vertices.
+// Unused parts stay at their defaults so that equal runs compare equal.
+struct PrimitiveRun {
+  GLenum mode = GL_TRIANGLES;
+  bool wire = false;
+  bool lit = false;
+  bool useMaterial = false;
+  PrimitiveMaterial material{};
+  unsigned texture = 0;
+  bool textureAlpha = false;
+  int filter = 0;
+  int blendMode = 0;
+  bool operator==(const PrimitiveRun& o) const {
+    return mode == o.mode && wire == o.wire && lit == o.lit && useMaterial == o.useMaterial && texture == o.texture &&
+           textureAlpha == o.textureAlpha && filter == o.filter && blendMode == o.blendMode &&
+           (!useMaterial || std::memcmp(&material, &o.material, sizeof(material)) == 0);
+  }
+};
+
+// A run never grows past this many vertices (the largest sphere has 34,452).
+constexpr size_t MAX_RUN_VERTICES = 1u << 18;
+
+void DrawPictureRun();
+void DrawShapeRun();
+DrawBatch<PrimitiveRun, PictureVertex> pictures(DrawPictureRun, MAX_RUN_VERTICES);
+DrawBatch<PrimitiveRun, ShapeVertex> shapes(DrawShapeRun, MAX_RUN_VERTICES);
+bool batching = true;
 
 Vector3 Add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 Sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -35,37 +73,87 @@ Vector3 Normalize(Vector3 v) {
   return l > 0 ? Scale(v, 1.0f / l) : Vector3{0, 0, 0};
 }
 
-PrimVertex MakeVertex(Vector3 p, Vector3 n, float u, float v, FloatColor d, FloatColor s) {
-  return PrimVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {u, v}, {d.r, d.g, d.b, d.a}, {s.r, s.g, s.b, s.a}};
+float Unit255(int v) { return (v < 0 ? 0 : (v > 255 ? 255 : v)) / 255.0f; }
+
+// The colour of a packed colour (0x00RRGGBB).
+struct Rgb {
+  float c[3];
+};
+Rgb Unpack(uint32_t c) { return Rgb{{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f}}; }
+
+// The draw tint with the blend strength as alpha; without blending the strength does
+// not apply.
+struct Tint {
+  float c[4];
+};
+Tint TintOf(const Scene::BlendTint& bt) {
+  bool blends = bt.mode >= 1 && bt.mode <= 3;
+  return Tint{{Unit255(bt.r), Unit255(bt.g), Unit255(bt.b), blends ? Unit255(bt.param) : 1.0f}};
 }
 
-struct DrawOptions {
-  bool lit = false;
-  bool useMaterial = false;
-  bool wire = false;
-  GLenum mode = GL_TRIANGLES;
-  const Scene::ImageTexture* texture = nullptr;
-  bool textureAlpha = false;
+void SetPictureVertex(PictureVertex& out, Vector3 p, float u, float v, const Tint& tint) {
+  out.pos[0] = p.x, out.pos[1] = p.y, out.pos[2] = p.z;
+  out.uv[0] = u, out.uv[1] = v;
+  std::memcpy(out.tint, tint.c, sizeof(out.tint));
+}
+
+void SetShapeVertex(ShapeVertex& out, Vector3 p, Vector3 n, const Rgb& diffuse, const Rgb& specular, const Tint& tint) {
+  out.pos[0] = p.x, out.pos[1] = p.y, out.pos[2] = p.z;
+  out.normal[0] = n.x, out.normal[1] = n.y, out.normal[2] = n.z;
+  std::memcpy(out.diffuse, diffuse.c, sizeof(out.diffuse));
+  std::memcpy(out.specular, specular.c, sizeof(out.specular));
+  std::memcpy(out.tint, tint.c, sizeof(out.tint));
+}
+
+// The run of a shape: lit ones take the primitive material.
+PrimitiveRun ShapeRun(bool lit, bool wire, GLenum mode, const Scene::BlendTint& bt) {
+  PrimitiveRun run;
+  run.mode = mode;
+  run.wire = wire;
+  run.lit = lit;
+  run.useMaterial = lit;
+  if (lit) run.material = Scene::CurrentPrimitiveMaterial();
+  run.blendMode = bt.mode;
+  return run;
+}
+
+// Without batching (tests) every primitive is drawn out as soon as it is gathered.
+void EndPrimitive(BatchFlush flush) {
+  if (!batching) flush();
+}
+
+// One float attribute of a vertex layout; attributes a layout leaves out take a constant.
+struct Attribute {
+  unsigned index;
+  int count;
+  size_t offset;
+};
+struct Constant {
+  unsigned index;
+  float value[4];
 };
 
-void SetSampler(int filter) { glBindSampler(0, Scene::SamplerFor(filter, 3, 3)); }
-
-int DrawVertices(const std::vector<PrimVertex>& verts, const DrawOptions& o) {
-  if (TestDriver::DrawingSuppressed()) return 0;
-  if (verts.empty()) return 0;
-  Scene::FlushPending2D();
-  const Scene::ShaderLocations* l = Scene::BeginLitDraw(o.lit);
-  if (!l) return -1;
-  Scene::BlendTint bt = Scene::CurrentBlendTint();
+// Draws out one gathered run with one GL call.
+template <typename Vertex, size_t A, size_t C>
+void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attributes)[A], const Constant (&constants)[C]) {
+  const Scene::ShaderLocations* l = nullptr;
+  if (!batch.Empty() && !TestDriver::DrawingSuppressed()) {
+    RebindCurrentTarget();
+    l = Scene::BeginLitDraw(batch.RunState().lit);
+  }
+  if (!l) {
+    batch.Drawn();
+    return;
+  }
+  const PrimitiveRun& run = batch.RunState();
   bool fogToBlack = false;
-  float alpha = Scene::ApplyBlendState(bt.mode, bt.param, fogToBlack);
+  // The strength is in each vertex's tint; only the blend equation is set here.
+  Scene::ApplyBlendState(run.blendMode, 255, fogToBlack);
   Scene::ApplyFogMode(*l, fogToBlack);
-  auto clamp255 = [](int v) { return (v < 0 ? 0 : (v > 255 ? 255 : v)) / 255.0f; };
-  glUniform4f(l->tint, clamp255(bt.r), clamp255(bt.g), clamp255(bt.b), alpha);
   const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
   glUniform4fv(l->world, 3, identity);
-  if (o.useMaterial) {
-    const PrimitiveMaterial& m = Scene::CurrentPrimitiveMaterial();
+  if (run.useMaterial) {
+    const PrimitiveMaterial& m = run.material;
     glUniform4f(l->matDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, 1.0f);
     glUniform4f(l->matAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
     glUniform4f(l->matSpecular, m.specular.r, m.specular.g, m.specular.b, 1.0f);
@@ -78,42 +166,97 @@ int DrawVertices(const std::vector<PrimVertex>& verts, const DrawOptions& o) {
     glUniform4f(l->matEmissive, 0, 0, 0, 0);
     glUniform1f(l->power, 0);
   }
-  if (o.texture) {
+  if (run.texture) {
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, o.texture->texture);
-    SetSampler(bt.filter);
+    glBindTexture(GL_TEXTURE_2D, run.texture);
+    glBindSampler(0, Scene::SamplerFor(run.filter, 3, 3));
     glUniform1i(l->useTexture, 1);
-    glUniform1i(l->textureAlpha, o.textureAlpha ? 1 : 0);
+    glUniform1i(l->textureAlpha, run.textureAlpha ? 1 : 0);
   }
+  const GrowingBuffer<Vertex>& vertices = batch.Vertices();
+  const GrowingBuffer<uint32_t>& indices = batch.Indices();
   glBindVertexArray(Scene::PrimitiveVertexArray());
   glBindBuffer(GL_ARRAY_BUFFER, Scene::PrimitiveVertexBuffer());
-  glBufferData(GL_ARRAY_BUFFER, verts.size() * sizeof(PrimVertex), verts.data(), GL_STREAM_DRAW);
-  const GLsizei stride = sizeof(PrimVertex);
-  glEnableVertexAttribArray(Scene::ATTR_POSITION);
-  glVertexAttribPointer(Scene::ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(PrimVertex, pos));
-  glEnableVertexAttribArray(Scene::ATTR_NORMAL);
-  glVertexAttribPointer(Scene::ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(PrimVertex, normal));
-  glEnableVertexAttribArray(Scene::ATTR_UV);
-  glVertexAttribPointer(Scene::ATTR_UV, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(PrimVertex, uv));
-  glEnableVertexAttribArray(Scene::ATTR_DIFFUSE);
-  glVertexAttribPointer(Scene::ATTR_DIFFUSE, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(PrimVertex, diffuse));
-  glEnableVertexAttribArray(Scene::ATTR_SPECULAR);
-  glVertexAttribPointer(Scene::ATTR_SPECULAR, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(PrimVertex, specular));
+  glBufferData(GL_ARRAY_BUFFER, vertices.Size() * sizeof(Vertex), vertices.Data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Scene::PrimitiveIndexBuffer());
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.Size() * sizeof(uint32_t), indices.Data(), GL_STREAM_DRAW);
+  for (const Attribute& a : attributes) {
+    glEnableVertexAttribArray(a.index);
+    glVertexAttribPointer(a.index, a.count, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(a.offset));
+  }
+  for (const Constant& c : constants) {
+    glDisableVertexAttribArray(c.index);
+    glVertexAttrib4fv(c.index, c.value);
+  }
   for (unsigned a = Scene::ATTR_WEIGHTS0; a <= Scene::ATTR_BONES1; ++a) {
     glDisableVertexAttribArray(a);
     glVertexAttrib4f(a, 0, 0, 0, 0);
   }
-  if (o.wire) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-  glDrawArrays(o.mode, 0, static_cast<GLsizei>(verts.size()));
-  if (o.wire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (run.wire) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glDrawElements(run.mode, static_cast<GLsizei>(indices.Size()), GL_UNSIGNED_INT, nullptr);
+  CountGlDrawCall();
+  if (run.wire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glBindVertexArray(0);
   glBindSampler(0, 0);
-  return 0;
+  batch.Drawn();
 }
 
-// A capsule from a to b (a sphere when they meet), as triangles with outward normals.
-void BuildCapsule(Vector3 a, Vector3 b, float radius, int divisions, FloatColor dif, FloatColor spc,
-                  std::vector<PrimVertex>& out) {
+// Attributes the primitives never use: no skinning.
+#define NO_SKINNING                                                                        \
+  {Scene::ATTR_WEIGHTS0, {0, 0, 0, 0}}, {Scene::ATTR_WEIGHTS1, {0, 0, 0, 0}},            \
+      {Scene::ATTR_BONES0, {0, 0, 0, 0}}, {Scene::ATTR_BONES1, {0, 0, 0, 0}}
+
+void DrawPictureRun() {
+  static const Attribute attributes[] = {{Scene::ATTR_POSITION, 3, offsetof(PictureVertex, pos)},
+                                         {Scene::ATTR_UV, 2, offsetof(PictureVertex, uv)},
+                                         {Scene::ATTR_TINT, 4, offsetof(PictureVertex, tint)}};
+  // Pictures are unlit and white: the texture and the tint make their colour.
+  static const Constant constants[] = {{Scene::ATTR_NORMAL, {0, 0, 0, 1}},
+                                       {Scene::ATTR_DIFFUSE, {1, 1, 1, 1}},
+                                       {Scene::ATTR_SPECULAR, {1, 1, 1, 1}}};
+  DrawRun(pictures, attributes, constants);
+}
+
+void DrawShapeRun() {
+  static const Attribute attributes[] = {{Scene::ATTR_POSITION, 3, offsetof(ShapeVertex, pos)},
+                                         {Scene::ATTR_NORMAL, 3, offsetof(ShapeVertex, normal)},
+                                         {Scene::ATTR_DIFFUSE, 3, offsetof(ShapeVertex, diffuse)},
+                                         {Scene::ATTR_SPECULAR, 3, offsetof(ShapeVertex, specular)},
+                                         {Scene::ATTR_TINT, 4, offsetof(ShapeVertex, tint)}};
+  static const Constant constants[] = {{Scene::ATTR_UV, {0, 0, 0, 1}}};
+  DrawRun(shapes, attributes, constants);
+}
+
+// Sines and cosines of a capsule's longitudes and ring latitudes for one division count;
+// the last count's table is kept, as runs of capsules mostly share it.
+struct RingTable {
+  int divisions = 0;
+  float cosLon[4 * 65 + 1], sinLon[4 * 65 + 1];
+  float cosLat[2 * 66], sinLat[2 * 66];
+};
+const RingTable& RingTableFor(int divisions, int slices, int half) {
+  static RingTable t;
+  if (t.divisions == divisions) return t;
+  t.divisions = divisions;
+  for (int s = 0; s <= slices; ++s) {
+    float lon = 6.2831855f * s / slices;
+    t.cosLon[s] = std::cos(lon);
+    t.sinLon[s] = std::sin(lon);
+  }
+  // Rings from the pole below a (latitude -pi/2) to the pole above b.
+  const float halfPi = 1.5707964f;
+  for (int r = 0; r < 2 * (half + 1); ++r) {
+    float lat = r <= half ? -halfPi + halfPi * r / half : halfPi * (r - half - 1) / half;
+    t.cosLat[r] = std::cos(lat);
+    t.sinLat[r] = std::sin(lat);
+  }
+  return t;
+}
+
+// A capsule from a to b (a sphere when they meet), as triangles with outward normals:
+// rings of points from the pole below a to the pole above b.
+void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t diffuseColour, uint32_t specularColour,
+                   int filled) {
   Vector3 axis = Sub(b, a);
   Vector3 w = Normalize(axis);
   if (Dot(w, w) == 0.0f) w = {0, 1, 0};
@@ -123,34 +266,35 @@ void BuildCapsule(Vector3 a, Vector3 b, float radius, int divisions, FloatColor 
   int d = divisions < 1 ? 1 : (divisions > 64 ? 64 : divisions);
   int slices = 4 * (d + 1) < 8 ? 8 : 4 * (d + 1);
   int half = d + 1 < 3 ? 3 : d + 1;  // latitude steps per hemisphere
-  // Rings from the pole below a to the pole above b.
-  struct Ring {
-    Vector3 centre;
-    float lat;
-  };
-  std::vector<Ring> rings;
-  const float halfPi = 1.5707964f;
-  for (int i = 0; i <= half; ++i) rings.push_back({a, -halfPi + halfPi * i / half});
-  for (int i = 0; i <= half; ++i) rings.push_back({b, halfPi * i / half});
-  auto point = [&](const Ring& r, int s, Vector3& normal) {
-    float lon = 6.2831855f * s / slices;
-    float cl = std::cos(r.lat);
-    normal = Add(Add(Scale(u, cl * std::cos(lon)), Scale(v, cl * std::sin(lon))), Scale(w, std::sin(r.lat)));
-    return Add(r.centre, Scale(normal, radius));
-  };
-  for (size_t i = 0; i + 1 < rings.size(); ++i) {
-    for (int s = 0; s < slices; ++s) {
-      Vector3 n00, n01, n10, n11;
-      Vector3 p00 = point(rings[i], s, n00), p01 = point(rings[i], s + 1, n01);
-      Vector3 p10 = point(rings[i + 1], s, n10), p11 = point(rings[i + 1], s + 1, n11);
-      out.push_back(MakeVertex(p00, n00, 0, 0, dif, spc));
-      out.push_back(MakeVertex(p10, n10, 0, 0, dif, spc));
-      out.push_back(MakeVertex(p11, n11, 0, 0, dif, spc));
-      out.push_back(MakeVertex(p00, n00, 0, 0, dif, spc));
-      out.push_back(MakeVertex(p11, n11, 0, 0, dif, spc));
-      out.push_back(MakeVertex(p01, n01, 0, 0, dif, spc));
+  const int rings = 2 * (half + 1);
+  const int perRing = slices + 1;  // the seam's point is made twice, as the last turn gives it
+  Scene::BlendTint bt = Scene::CurrentBlendTint();
+  auto room = shapes.Append(ShapeRun(true, filled == 0, GL_TRIANGLES, bt), size_t(rings) * perRing,
+                            size_t(rings - 1) * slices * 6);
+  Rgb dif = Unpack(diffuseColour), spc = Unpack(specularColour);
+  Tint tint = TintOf(bt);
+  const RingTable& t = RingTableFor(d, slices, half);
+  ShapeVertex* out = room.vertices;
+  for (int r = 0; r < rings; ++r) {
+    Vector3 centre = r <= half ? a : b;
+    float cl = t.cosLat[r], sl = t.sinLat[r];
+    const float* cosLon = t.cosLon;
+    const float* sinLon = t.sinLon;
+    for (int s = 0; s <= slices; ++s) {
+      Vector3 normal = Add(Add(Scale(u, cl * cosLon[s]), Scale(v, cl * sinLon[s])), Scale(w, sl));
+      SetShapeVertex(*out++, Add(centre, Scale(normal, radius)), normal, dif, spc, tint);
     }
   }
+  uint32_t* index = room.indices;
+  for (int r = 0; r + 1 < rings; ++r) {
+    for (int s = 0; s < slices; ++s) {
+      uint32_t p00 = room.firstVertex + uint32_t(r * perRing + s), p01 = p00 + 1;
+      uint32_t p10 = p00 + uint32_t(perRing), p11 = p10 + 1;
+      *index++ = p00, *index++ = p10, *index++ = p11;
+      *index++ = p00, *index++ = p11, *index++ = p01;
+    }
+  }
+  EndPrimitive(DrawShapeRun);
 }
 
 // Camera right and up in world space.
@@ -160,92 +304,105 @@ void CameraAxes(Vector3& right, Vector3& up) {
   up = {v.m[0][1], v.m[1][1], v.m[2][1]};
 }
 
-int DrawPictureQuad(Vector3 position, const float offsets[4][2], const float pictureCorners[4][2], ObjectHandle image,
-                    int transparent) {
-  Scene::ImageTexture tex;
-  if (!Scene::LookupImageTexture(image, tex)) return -1;
+// A camera-facing quad: corners at (right, up) offsets from position, showing the given
+// corners of the picture (0..1).
+void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float pictureCorners[4][2],
+                       const Scene::ImageTexture& tex, int transparent) {
+  // The camera of the current target, as the run will be drawn with it.
+  Scene::SyncCameraWithDrawTarget();
   Vector3 right, up;
   CameraAxes(right, up);
-  FloatColor white{1, 1, 1, 1};
-  PrimVertex corner[4];
+  Scene::BlendTint bt = Scene::CurrentBlendTint();
+  PrimitiveRun run;
+  run.texture = tex.texture;
+  run.textureAlpha = transparent != 0;
+  run.filter = bt.filter;
+  run.blendMode = bt.mode;
+  auto room = pictures.Append(run, 4, 6);
+  const Tint tint = TintOf(bt);
   for (int i = 0; i < 4; ++i) {
     Vector3 p = Add(position, Add(Scale(right, offsets[i][0]), Scale(up, offsets[i][1])));
     float pu = pictureCorners[i][0], pv = pictureCorners[i][1];
     float tu = tex.u0 + pu * (tex.u1 - tex.u0);
     float tv = tex.flippedRows ? tex.v1 - pv * (tex.v1 - tex.v0) : tex.v0 + pv * (tex.v1 - tex.v0);
-    corner[i] = MakeVertex(p, Vector3{0, 0, 0}, tu, tv, white, white);
+    SetPictureVertex(room.vertices[i], p, tu, tv, tint);
   }
-  std::vector<PrimVertex> verts = {corner[0], corner[1], corner[2], corner[0], corner[2], corner[3]};
-  DrawOptions o;
-  o.texture = &tex;
-  o.textureAlpha = transparent != 0;
-  return DrawVertices(verts, o);
+  const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) room.indices[i] = room.firstVertex + order[i];
+  EndPrimitive(DrawPictureRun);
 }
 
+const float kWholePicture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
 }  // namespace
+
+namespace Scene {
+void SetPrimitiveBatching(bool on) {
+  FlushGraphicsBatch();
+  batching = on;
+}
+}  // namespace Scene
 
 int DrawBillboard(Vector3 position, float centreX, float centreY, float size, float angle, ObjectHandle image,
                   int transparent) {
   Scene::ImageTexture tex;
-  if (!Scene::LookupImageTexture(image, tex)) return -1;
+  if (!Scene::LookupImageTexture(image, tex) || !Scene::LitProgramReady()) return -1;
   float width = size;
   float height = tex.width > 0 ? size * float(tex.height) / float(tex.width) : size;
-  const float picture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  float s, c;
-  CalcSinCos(angle, &s, &c);
+  // Most sparkles are not turned: sin 0 and cos 0 need no sums.
+  float s = angle, c = 1.0f;
+  if (angle != 0.0f) CalcSinCos(angle, &s, &c);
   float offsets[4][2];
   for (int i = 0; i < 4; ++i) {
-    float dx = (picture[i][0] - centreX) * width;
-    float dy = (centreY - picture[i][1]) * height;
+    float dx = (kWholePicture[i][0] - centreX) * width;
+    float dy = (centreY - kWholePicture[i][1]) * height;
     // A positive angle turns the picture clockwise on the screen.
     offsets[i][0] = dx * c + dy * s;
     offsets[i][1] = -dx * s + dy * c;
   }
-  return DrawPictureQuad(position, offsets, picture, image, transparent);
+  GatherPictureQuad(position, offsets, kWholePicture, tex, transparent);
+  return 0;
 }
 
 int DrawBillboardQuad(Vector3 position, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                       ObjectHandle image, int transparent) {
-  const float picture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  Scene::ImageTexture tex;
+  if (!Scene::LookupImageTexture(image, tex) || !Scene::LitProgramReady()) return -1;
   const float offsets[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-  return DrawPictureQuad(position, offsets, picture, image, transparent);
+  GatherPictureQuad(position, offsets, kWholePicture, tex, transparent);
+  return 0;
 }
 
 int DrawSphere(Vector3 centre, float radius, int divisions, uint32_t diffuseColour, uint32_t specularColour,
                int filled) {
-  std::vector<PrimVertex> verts;
-  BuildCapsule(centre, centre, radius, divisions, Unpack(diffuseColour), Unpack(specularColour), verts);
-  DrawOptions o;
-  o.lit = true;
-  o.useMaterial = true;
-  o.wire = filled == 0;
-  return DrawVertices(verts, o);
+  if (!Scene::LitProgramReady()) return -1;
+  GatherCapsule(centre, centre, radius, divisions, diffuseColour, specularColour, filled);
+  return 0;
 }
 
 int DrawCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t diffuseColour, uint32_t specularColour,
                 int filled) {
-  std::vector<PrimVertex> verts;
-  BuildCapsule(a, b, radius, divisions, Unpack(diffuseColour), Unpack(specularColour), verts);
-  DrawOptions o;
-  o.lit = true;
-  o.useMaterial = true;
-  o.wire = filled == 0;
-  return DrawVertices(verts, o);
+  if (!Scene::LitProgramReady()) return -1;
+  GatherCapsule(a, b, radius, divisions, diffuseColour, specularColour, filled);
+  return 0;
 }
 
 int DrawTriangleInSpace(Vector3 a, Vector3 b, Vector3 c, uint32_t colour, int filled) {
-  FloatColor col = Unpack(colour);
+  if (!Scene::LitProgramReady()) return -1;
+  Rgb col = Unpack(colour);
   Vector3 n = Normalize(Cross(Sub(b, a), Sub(c, a)));
-  std::vector<PrimVertex> verts;
-  DrawOptions o;
-  if (filled) {
-    verts = {MakeVertex(a, n, 0, 0, col, col), MakeVertex(b, n, 0, 0, col, col), MakeVertex(c, n, 0, 0, col, col)};
-  } else {
-    o.mode = GL_LINES;
-    verts = {MakeVertex(a, n, 0, 0, col, col), MakeVertex(b, n, 0, 0, col, col), MakeVertex(b, n, 0, 0, col, col),
-             MakeVertex(c, n, 0, 0, col, col), MakeVertex(c, n, 0, 0, col, col), MakeVertex(a, n, 0, 0, col, col)};
-  }
-  return DrawVertices(verts, o);
+  Scene::BlendTint bt = Scene::CurrentBlendTint();
+  Tint tint = TintOf(bt);
+  // Filled: one triangle; otherwise its three edges as lines.
+  auto room = shapes.Append(ShapeRun(false, false, filled ? GL_TRIANGLES : GL_LINES, bt), 3, filled ? 3 : 6);
+  SetShapeVertex(room.vertices[0], a, n, col, col, tint);
+  SetShapeVertex(room.vertices[1], b, n, col, col, tint);
+  SetShapeVertex(room.vertices[2], c, n, col, col, tint);
+  const uint32_t filledOrder[3] = {0, 1, 2}, edgeOrder[6] = {0, 1, 1, 2, 2, 0};
+  const uint32_t* order = filled ? filledOrder : edgeOrder;
+  for (int i = 0; i < (filled ? 3 : 6); ++i) room.indices[i] = room.firstVertex + order[i];
+  EndPrimitive(DrawShapeRun);
+  return 0;
 }
 
 }  // namespace Kit

@@ -34,6 +34,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "state/saved_records.h"
 #include "state/shared_state.h"
 #include "state/shared_types.h"
+#include "state/stage_state.h"
 #include "tests/support/placeholder_fixture.h"
 
 namespace fs = std::filesystem;
@@ -74,8 +75,6 @@ struct Move {
   int padButton = -1;
   int holdPumps = 1;
   bool sampleMemory = false;  // note the memory as this move starts
-  bool openPause = false;     // the play-frame timers that count the pause debounce are not
-                              // built yet: count it here before asking for the pause menu
 };
 
 // Plays the walk frame by frame from the test driver's frame callback. It knows where the
@@ -115,7 +114,6 @@ class Walker {
                   static_cast<long long>(pump), m.what);
     }
     if (m.sampleMemory) samples.push_back({HeapInUse(), ResidentBytes()});
-    if (m.openPause) pauseDebounce = 31;
     for (int key : m.keys) Kit::TestDriver::SetKey(key, true);
     if (m.padButton >= 0) {
       Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
@@ -201,7 +199,7 @@ TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
   const std::vector<Move> story = {
       {"title: open the menu", true, 3, 0, {KEY_Z}},
       {"menu: story", true, 32, 0, {KEY_Z}},
-      {"prologue: pause", true, 182, 0, {}, kPause, 1, false, true},
+      {"prologue: pause", true, 182, 0, {}, kPause},
       {"pause: down to the title item", false, 0, 12, {KEY_DOWN}},
       {"pause: back to the title", false, 0, 12, {KEY_Z}},
   };
@@ -295,6 +293,50 @@ TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
   // use says anything there.
   EXPECT_LT(mb(second.resident) - mb(first.resident), kAllowedMb);
 #endif
+}
+
+// The prologue as a player meets it: Z moves the talk on a line once the window is open,
+// and PAUSE opens the pause menu once play input is taken (after frame 180), its debounce
+// counted by the talk frames' timers, not by the test.
+TEST_F(GameWalk, PrologueAdvancesALineOnZAndOpensThePauseMenu) {
+  constexpr int kPause = 7;
+  const std::vector<Move> moves = {
+      {"splash: hold confirm past frame 31, let go", false, 35, 0, {KEY_Z}, -1, 10},
+      {"title: open the menu", true, 3, 0, {KEY_Z}},
+      {"menu: story", true, 32, 0, {KEY_Z}},
+      {"prologue: Z once the window is open", true, 150, 0, {KEY_Z}},
+      {"prologue: pause", false, 200, 0, {}, kPause},
+      {"pause: down to the title item", false, 0, 12, {KEY_DOWN}},
+      {"pause: back to the title", false, 0, 12, {KEY_Z}},
+      {"title: open the menu", true, 3, 0, {KEY_Z}},
+      {"menu: up to quit", true, 12, 0, {KEY_UP}},
+      {"menu: quit", false, 32, 0, {KEY_Z}},
+  };
+  constexpr size_t kZMove = 3;
+  constexpr size_t kPauseMove = 4;
+  Walker walker(moves);
+  int lineBeforeZ = -1;
+  int lineAfterZ = -1;
+  int frameAtPause = -1;
+  int framesInPause = 0;
+  Kit::TestDriver::SetFrameCallback([&](int64_t pump) {
+    if (walker.next == kZMove && frameCounter < 150) lineBeforeZ = talkLine;
+    if (walker.next == kPauseMove) lineAfterZ = talkLine;
+    walker.OnPump(pump);
+    // While the menu is open the prologue's frames stand still.
+    if (walker.next == kPauseMove + 1) {
+      if (frameAtPause < 0) frameAtPause = frameCounter;
+      framesInPause += frameCounter == frameAtPause ? 1 : 0;
+    }
+  });
+  const int result = WinMain();
+  ASSERT_EQ(result, 0);
+  ASSERT_FALSE(walker.timedOut) << "the walk got stuck before: "
+                                << (walker.next < moves.size() ? moves[walker.next].what : "the end");
+  EXPECT_EQ(walker.next, moves.size()) << "the game ended before: " << moves[walker.next].what;
+  EXPECT_EQ(lineBeforeZ, 0);
+  EXPECT_EQ(lineAfterZ, 1);
+  EXPECT_GE(framesInPause, 11) << "the pause menu did not hold the prologue";
 }
 
 }  // namespace

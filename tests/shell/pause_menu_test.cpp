@@ -4,6 +4,8 @@
 
 #include "shell/key_bindings.h"
 #include "shell/screens.h"
+#include "state/effect_pools.h"
+#include "state/field_objects.h"
 #include "screen_fixture.h"
 #include "state/combat_pools.h"
 #include "state/field_objects.h"
@@ -164,7 +166,48 @@ TEST_F(RetryMenu, BossRetryPutsTheStageBackToTheBossAppearance) {
   bulletGroups[7].active = 1;
   itemDrops[2].active = 1;
   itemDrops[2].items[4].active = 1;
+  // The effect pools the retry clears, and those it leaves to run out.
+  scorePopups[9].active = 1;
+  fireSparks[100].active = 1;
+  heartParticles[7].active = 1;
+  lightningBolts[1000].active = 1;
+  snowFlakes[2047].active = 1;
+  rayTargets[3].active = 1;
+  groundRings[5].active = 1;
+  ringEffects[8].kind = 2;
+  smokePuffs[1].type = 4;
+  fieldObjectGroups[255].active = 1;
+  fieldObjectGroups[255].age = 40;
+  fieldObjectGroups[255].objects[31].active = 1;
+  chains[63].active = 1;
+  chains[63].nodes[2].active = 1;
+  expandingRings[4].kind = 1;
+  sparkleBursts[2].state = 2;
+  banners[1].active = 1;
+  eliminatedNotice.active = 1;
   ResetStageToBoss();
+  EXPECT_EQ(scorePopups[9].active, 0);
+  EXPECT_EQ(fireSparks[100].active, 0);
+  EXPECT_EQ(heartParticles[7].active, 0);
+  EXPECT_EQ(lightningBolts[1000].active, 0);
+  EXPECT_EQ(snowFlakes[2047].active, 0);
+  EXPECT_EQ(rayTargets[3].active, 0);
+  EXPECT_EQ(groundRings[5].active, 0);
+  EXPECT_EQ(ringEffects[8].kind, 0);
+  EXPECT_EQ(smokePuffs[1].type, 0);
+  EXPECT_EQ(fieldObjectGroups[255].active, 0);
+  EXPECT_EQ(fieldObjectGroups[255].age, 0);
+  EXPECT_EQ(fieldObjectGroups[255].objects[31].active, 0);
+  EXPECT_EQ(chains[63].active, 0);
+  EXPECT_EQ(chains[63].nodes[2].active, 0);
+  EXPECT_EQ(expandingRings[4].kind, 1);
+  EXPECT_EQ(sparkleBursts[2].state, 2);
+  EXPECT_EQ(banners[1].active, 1);
+  EXPECT_EQ(eliminatedNotice.active, 1);
+  expandingRings[4].kind = 0;
+  sparkleBursts[2].state = 0;
+  banners[1].active = 0;
+  eliminatedNotice.active = 0;
   EXPECT_EQ(frameCounter, 5000);
   EXPECT_EQ(boss.active, 0);
   EXPECT_EQ(boss.state, 0);

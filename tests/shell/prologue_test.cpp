@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "action/frame_timers.h"
 #include "platform/services.h"
 #include "shell/screen_texts.h"
 #include "shell/screens.h"
@@ -17,17 +18,13 @@ class Prologue : public ScreenTest {
     SetupPrologueScene();
     frameCounter = 0;
   }
-  // One prologue frame with the given keys held; the frame timers' part (frame counter,
-  // talk age, sprite ages) follows it.
+  // One prologue frame with the given keys held, followed by the talk frames' timer pass
+  // (frame counter, talk age, sprite ages).
   bool Frame(bool z, bool q = false) {
     keyState[KEY_Z] = z ? 1 : 0;
     keyState[KEY_Q] = q ? 1 : 0;
     const bool goesOn = RunPrologueTalk();
-    frameCounter += 1;
-    talkAdvanceAge += 1;
-    for (SpriteSlot& slot : spriteSlots) {
-      if (slot.active) slot.age += 1;
-    }
+    AdvanceCutsceneTimers();
     return goesOn;
   }
 };

@@ -230,6 +230,20 @@ Kit::RgbaImage Quadrants(int width, int height) {
   return p;
 }
 
+Kit::RgbaImage SoftDisc(int side) {
+  Kit::RgbaImage p = Solid(side, side, 0, 0, 0, 0);
+  float r = side / 2.0f;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      float dx = x + 0.5f - r, dy = y + 0.5f - r;
+      float d = (dx * dx + dy * dy) / (r * r);
+      Put(p, x, y, static_cast<uint8_t>(128 + x * 127 / side), static_cast<uint8_t>(255 - y * 127 / side), 200,
+          static_cast<uint8_t>(d >= 1.0f ? 0 : (1.0f - d) * 255));
+    }
+  }
+  return p;
+}
+
 void Put(Kit::RgbaImage& picture, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   uint8_t* q = picture.Pixel(x, y);
   q[0] = r;

@@ -22,6 +22,8 @@ std::vector<uint8_t> EncodeTga(const Kit::RgbaImage& picture, bool rle, bool top
 Kit::RgbaImage Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 // Four quadrants: top-left red, top-right green, bottom-left blue, bottom-right white.
 Kit::RgbaImage Quadrants(int width, int height);
+// A soft disc: alpha falls off toward the edge, colours run across it (sprites, sparkles).
+Kit::RgbaImage SoftDisc(int side);
 // Sets one pixel.
 void Put(Kit::RgbaImage& picture, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 

@@ -1,0 +1,110 @@
+// Kit-internal: the one discipline both batched drawers (2D sprites and 3D primitives)
+// follow. A batch gathers the vertices of a run of draw calls that share one draw state
+// into buffers that grow once and are reused, and draws the run with one GL call when the
+// next call needs another state, when the run is full, or when the kit needs the picture
+// up to date (a model draw, a target change, a clear, a copy or filter, present).
+//
+// Only one batch holds vertices at a time: a batch that takes vertices first draws out
+// the other's, so 2D and 3D drawing land in the order they were asked for.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace Kit {
+
+// Draws out (or, with drawing suppressed, drops) one batch's run.
+using BatchFlush = void (*)();
+// The batch drawn out by `flush` is taking vertices: another batch holding some is drawn
+// out first.
+void ClaimPendingBatch(BatchFlush flush);
+// The batch drawn out by `flush` holds nothing any more.
+void ReleasePendingBatch(BatchFlush flush);
+// FlushGraphicsBatch (kit_modules.h) draws out whichever batch holds vertices.
+
+// Counts one GL draw call into the frame's figure (CountDrawCallsThisFrame).
+void CountGlDrawCall();
+// PresentFrame: the frame's figure becomes the last frame's and counting starts again.
+void EndFrameDrawCallCount();
+// The drawing back end starts: both figures from 0.
+void ResetDrawCallCounts();
+
+// A buffer of plain values that grows to the largest size asked of it and keeps that
+// memory for the next run: no allocation per draw call once it has grown.
+template <typename T>
+class GrowingBuffer {
+ public:
+  // Room for `count` more values, left unset; returns the first.
+  T* Extend(size_t count) {
+    if (size_ + count > capacity_) Grow(size_ + count);
+    T* first = data_.get() + size_;
+    size_ += count;
+    return first;
+  }
+  void Clear() { size_ = 0; }
+  bool Empty() const { return size_ == 0; }
+  size_t Size() const { return size_; }
+  const T* Data() const { return data_.get(); }
+
+ private:
+  void Grow(size_t needed) {
+    size_t capacity = capacity_ ? capacity_ : 1024;
+    while (capacity < needed) capacity *= 2;
+    std::unique_ptr<T[]> data(new T[capacity]);
+    if (size_) std::memcpy(data.get(), data_.get(), size_ * sizeof(T));
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<T[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+// One batch: the run's draw state, its vertices and (for indexed drawing) its indices.
+// `State` compares with ==; the flush function draws the run and calls Drawn.
+template <typename State, typename Vertex>
+class DrawBatch {
+ public:
+  DrawBatch(BatchFlush flush, size_t maxVertices) : flush_(flush), maxVertices_(maxVertices) {}
+
+  struct Room {
+    Vertex* vertices;
+    uint32_t* indices;
+    uint32_t firstVertex;  // index of vertices[0] in the run
+  };
+  // Room for the vertices and indices of one draw call in `state`. The run so far is
+  // drawn out first when its state differs or the call would take it past its limit.
+  Room Append(const State& state, size_t vertexCount, size_t indexCount = 0) {
+    if (vertices_.Empty() || !(state == state_)) {
+      if (!vertices_.Empty()) flush_();
+      state_ = state;  // copied only when a run starts
+    } else if (vertices_.Size() + vertexCount > maxVertices_) {
+      flush_();
+    }
+    ClaimPendingBatch(flush_);
+    uint32_t first = static_cast<uint32_t>(vertices_.Size());
+    Vertex* v = vertices_.Extend(vertexCount);
+    uint32_t* i = indexCount ? indices_.Extend(indexCount) : nullptr;
+    return Room{v, i, first};
+  }
+  // Called by the flush function once the run is drawn (or dropped).
+  void Drawn() {
+    vertices_.Clear();
+    indices_.Clear();
+    ReleasePendingBatch(flush_);
+  }
+  bool Empty() const { return vertices_.Empty(); }
+  const State& RunState() const { return state_; }
+  const GrowingBuffer<Vertex>& Vertices() const { return vertices_; }
+  const GrowingBuffer<uint32_t>& Indices() const { return indices_; }
+
+ private:
+  BatchFlush flush_;
+  size_t maxVertices_;
+  State state_{};
+  GrowingBuffer<Vertex> vertices_;
+  GrowingBuffer<uint32_t> indices_;
+};
+
+}  // namespace Kit

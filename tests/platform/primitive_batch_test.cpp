@@ -1,0 +1,293 @@
+// Batched 3D primitives: runs of primitives that share their draw state are one GL draw,
+// every state change, model draw, 2D draw and target change ends a run, the picture is
+// the one drawing each primitive on its own gives, the frame's draw-call figure, and no
+// allocation per primitive once the buffers have grown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "model/model_draw.h"
+#include "platform/drawing.h"
+#include "platform/image_codec.h"
+#include "platform/kit_modules.h"
+#include "platform/scene.h"
+#include "platform/scene_internal.h"
+#include "platform/test_driver.h"
+#include "tests/platform/kit_fixture.h"
+#include "tests/platform/mixed_scene.h"
+#include "tests/support/image_files.h"
+
+// Allocations made on the calling thread, counted through the address sanitizer's
+// allocation hooks (the tests run under it; elsewhere the check is skipped).
+#if defined(__SANITIZE_ADDRESS__)
+#define COUNTS_ALLOCATIONS 1
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, std::size_t),
+                                                         void (*free)(const volatile void*));
+#endif
+namespace {
+thread_local long threadAllocations = 0;
+void CountAllocation(const volatile void*, std::size_t) { ++threadAllocations; }
+void IgnoreFree(const volatile void*) {}
+}  // namespace
+
+namespace {
+
+using Kit::Vector3;
+
+class PrimitiveBatchTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    disc = Kit::CreateImageFromRgba(TestImages::SoftDisc(16));
+    square = Kit::CreateImageFromRgba(TestImages::Quadrants(8, 8));
+    Kit::SetCameraFieldOfView(1.0f);
+    Kit::SetCameraLookAt({0, 0, -1000}, {0, 0, 0});
+    Kit::EnableDepthTest3D(1);
+    Kit::EnableDepthWrite3D(0);
+    Kit::SetBlendMode(Kit::BLEND_ADD, 255);
+    Kit::SetPrimitiveMaterial({{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0});
+    Kit::FlushGraphicsBatch();
+  }
+  void TearDown() override {
+    Kit::Scene::SetPrimitiveBatching(true);
+    KitTest::TearDown();
+  }
+
+ public:
+  // GL draws made by `draw` once everything it gathered is drawn out.
+  static int DrawsOf(const std::function<void()>& draw) {
+    Kit::FlushGraphicsBatch();
+    int before = Kit::CountDrawCallsThisFrame();
+    draw();
+    Kit::FlushGraphicsBatch();
+    return Kit::CountDrawCallsThisFrame() - before;
+  }
+  void Sparkles(int count, Kit::ObjectHandle image) {
+    for (int i = 0; i < count; ++i) {
+      Kit::DrawBillboard({(i % 40) * 20.0f - 400, (i / 40) * 20.0f - 200, 0}, 0.5f, 0.5f, 16, i * 0.1f, image, 1);
+    }
+  }
+  void Capsules(int count) {
+    for (int i = 0; i < count; ++i) {
+      Kit::DrawCapsule({i * 10.0f - 300, -100, 0}, {i * 10.0f - 290, 100, 50}, 8, 1 + i % 3, 0xFFFFFF, 0xFFFFFF, 1);
+    }
+  }
+  Kit::ObjectHandle disc = -1, square = -1;
+};
+
+TEST_F(PrimitiveBatchTest, ARunOfPrimitivesSharingTheirStateIsOneDraw) {
+  struct Case {
+    const char* what;
+    std::function<void(PrimitiveBatchTest&)> draw;
+    int draws;
+  } cases[] = {
+      {"billboards and quads of one picture, strength and tint changing per sparkle",
+       [](PrimitiveBatchTest& t) {
+         for (int i = 0; i < 500; ++i) {
+           Kit::SetBlendMode(Kit::BLEND_ADD, i % 256);
+           Kit::SetDrawTint(255, i % 256, 20);
+           Kit::DrawBillboard({i * 1.0f, 0, 0}, 0.5f, 0.5f, 10, 0, t.disc, 1);
+           Kit::DrawBillboardQuad({0, i * 1.0f, 0}, -5, 5, 5, 5, 5, -5, -5, -5, t.disc, 1);
+         }
+       },
+       1},
+      {"capsules, spheres and wire-free shapes of one material",
+       [](PrimitiveBatchTest& t) {
+         t.Capsules(200);
+         Kit::DrawSphere({0, 0, 0}, 40, 8, 0xFF0000, 0xFFFFFF, 1);
+       },
+       1},
+      {"the same settings asked again keep the run",
+       [](PrimitiveBatchTest& t) {
+         for (int i = 0; i < 50; ++i) {
+           Kit::EnableDepthTest3D(1);
+           Kit::EnableDepthWrite3D(0);
+           Kit::SetCameraLookAt({0, 0, -1000}, {0, 0, 0});
+           Kit::EnableFog(0);
+           t.Sparkles(5, t.disc);
+         }
+       },
+       1},
+      {"another picture", [](PrimitiveBatchTest& t) { t.Sparkles(10, t.disc), t.Sparkles(10, t.square); }, 2},
+      {"another blend mode",
+       [](PrimitiveBatchTest& t) {
+         t.Sparkles(10, t.disc);
+         Kit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+         t.Sparkles(10, t.disc);
+       },
+       2},
+      {"another filter",
+       [](PrimitiveBatchTest& t) {
+         t.Sparkles(10, t.disc);
+         Kit::SetTextureFilter(0);
+         t.Sparkles(10, t.disc);
+       },
+       2},
+      {"a depth switch",
+       [](PrimitiveBatchTest& t) {
+         t.Sparkles(10, t.disc);
+         Kit::EnableDepthWrite3D(1);
+         t.Sparkles(10, t.disc);
+       },
+       2},
+      {"another material",
+       [](PrimitiveBatchTest& t) {
+         t.Capsules(10);
+         Kit::SetPrimitiveMaterial({{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 1}, 0});
+         t.Capsules(10);
+       },
+       2},
+      {"lighting switched off",
+       [](PrimitiveBatchTest& t) {
+         t.Capsules(10);
+         Kit::EnableLighting(0);
+         t.Capsules(10);
+       },
+       2},
+      {"a camera move",
+       [](PrimitiveBatchTest& t) {
+         t.Sparkles(10, t.disc);
+         Kit::SetCameraLookAt({10, 0, -1000}, {0, 0, 0});
+         t.Sparkles(10, t.disc);
+       },
+       2},
+      {"wire frames apart from filled shapes, lines apart from triangles",
+       [](PrimitiveBatchTest& t) {
+         Kit::DrawSphere({0, 0, 0}, 40, 8, 0xFF0000, 0xFFFFFF, 1);
+         Kit::DrawSphere({0, 0, 0}, 40, 8, 0xFF0000, 0xFFFFFF, 0);
+         Kit::DrawTriangleInSpace({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, 0xFFFFFF, 1);
+         Kit::DrawTriangleInSpace({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, 0xFFFFFF, 0);
+       },
+       4},
+      {"pictures and shapes interleaved",
+       [](PrimitiveBatchTest& t) {
+         t.Sparkles(10, t.disc);
+         t.Capsules(3);
+         t.Sparkles(10, t.disc);
+       },
+       3},
+      {"2D drawing in between",
+       [](PrimitiveBatchTest& t) {
+         t.Sparkles(10, t.disc);
+         Kit::DrawImage(10, 10, t.square, 1);
+         Kit::DrawImage(50, 10, t.square, 1);
+         t.Sparkles(10, t.disc);
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    Kit::SetBlendMode(Kit::BLEND_ADD, 255);
+    Kit::SetTextureFilter(1);
+    Kit::EnableDepthWrite3D(0);
+    Kit::EnableLighting(1);
+    Kit::SetCameraLookAt({0, 0, -1000}, {0, 0, 0});
+    Kit::SetPrimitiveMaterial({{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0});
+    EXPECT_EQ(DrawsOf([&] { c.draw(*this); }), c.draws) << c.what;
+  }
+
+  // Without batching each primitive is its own draw.
+  Kit::Scene::SetPrimitiveBatching(false);
+  EXPECT_EQ(DrawsOf([&] { Sparkles(30, disc); }), 30);
+  Kit::Scene::SetPrimitiveBatching(true);
+
+  // With drawing suppressed the runs are dropped: no draw reaches the GL.
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  EXPECT_EQ(DrawsOf([&] { Sparkles(30, disc), Capsules(5); }), 0);
+  Kit::TestDriver::SetDrawingSuppressed(false);
+}
+
+TEST_F(PrimitiveBatchTest, ModelDrawsAndTargetChangesEndARun) {
+  Kit::ObjectHandle model = mixed_scene::LoadQuadModel("batch_quad.mv1");
+  ASSERT_GE(model, 0);
+  Kit::ObjectHandle target = Kit::CreateRenderTarget(64, 64);
+  // Sparkles, the model's one mesh, sparkles: three draws.
+  EXPECT_EQ(DrawsOf([&] {
+              Sparkles(10, disc);
+              Kit::DrawModel(model);
+              Sparkles(10, disc);
+            }),
+            3);
+  // A run gathered for the screen is drawn before the target changes, and one gathered
+  // for the target before the screen is selected again.
+  EXPECT_EQ(DrawsOf([&] {
+              Sparkles(10, disc);
+              Kit::SelectRenderTarget(target);
+              Sparkles(10, disc);
+              Kit::SelectRenderTarget(-2);
+            }),
+            2);
+}
+
+TEST_F(PrimitiveBatchTest, BatchedRunsDrawTheSamePictureAsOneDrawPerPrimitive) {
+  mixed_scene::Assets assets = mixed_scene::MakeAssets("batch_scene_quad.mv1");
+  ASSERT_GE(assets.model, 0);
+  auto picture = [&](bool batched, int& draws) {
+    Kit::Scene::SetPrimitiveBatching(batched);
+    mixed_scene::Draw(assets);
+    Kit::PresentFrame();
+    draws = Kit::CountDrawCallsLastFrame();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(Kit::TestDriver::ReadPresentedPicture(rgba, w, h));
+    return rgba;
+  };
+  int oneByOne = 0, batched = 0;
+  std::vector<uint8_t> reference = picture(false, oneByOne);
+  std::vector<uint8_t> result = picture(true, batched);
+  ASSERT_EQ(reference.size(), result.size());
+  size_t differing = 0, drawn = 0;
+  for (size_t i = 0; i < result.size(); i += 4) {
+    bool same = reference[i] == result[i] && reference[i + 1] == result[i + 1] && reference[i + 2] == result[i + 2];
+    if (!same) ++differing;
+    // Anything but the clear colour (30, 40, 50) was drawn.
+    if (result[i] != 30 || result[i + 1] != 40 || result[i + 2] != 50) ++drawn;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(drawn, 100000u);  // the scene covers a good part of the screen
+  EXPECT_GT(oneByOne, 400);   // 300 sparkles, 40 quads, 30 billboards, 10 capsules ...
+  EXPECT_LT(batched, oneByOne / 4);
+}
+
+TEST_F(PrimitiveBatchTest, DrawCallFigureStartsAgainAtEachPresent) {
+  Sparkles(10, disc);
+  Kit::DrawImage(0, 0, square, 1);
+  Capsules(4);
+  // Still gathered: counted once drawn out.
+  EXPECT_EQ(Kit::CountDrawCallsThisFrame(), 2);
+  Kit::PresentFrame();
+  EXPECT_EQ(Kit::CountDrawCallsLastFrame(), 3);
+  EXPECT_EQ(Kit::CountDrawCallsThisFrame(), 0);
+  Kit::PresentFrame();
+  EXPECT_EQ(Kit::CountDrawCallsLastFrame(), 0);
+}
+
+TEST_F(PrimitiveBatchTest, PrimitivesAllocateNothingOnceTheBuffersHaveGrown) {
+#ifdef COUNTS_ALLOCATIONS
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
+  ASSERT_TRUE(hooked);
+#else
+  (void)CountAllocation, (void)IgnoreFree;
+  GTEST_SKIP() << "allocations are counted through the address sanitizer";
+#endif
+  auto frame = [&] {
+    for (int run = 0; run < 4; ++run) {
+      Kit::SetBlendMode(run % 2 ? Kit::BLEND_ADD : Kit::BLEND_ALPHA, 200);
+      Sparkles(1000, run % 2 ? disc : square);
+      Capsules(100);
+      Kit::DrawTriangleInSpace({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, 0xFFFFFF, 1);
+    }
+    Kit::FlushGraphicsBatch();
+  };
+  // Kept off the GL, so that only the kit's own work counts (the GL driver allocates as it
+  // pleases when a run is handed over).
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  frame();  // the buffers grow to the frame's runs
+  long before = threadAllocations;
+  frame();
+  EXPECT_EQ(threadAllocations - before, 0);
+  Kit::TestDriver::SetDrawingSuppressed(false);
+}
+
+}  // namespace
