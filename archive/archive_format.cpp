@@ -1,6 +1,5 @@
 #include "archive/archive_format.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "archive/huffman_decoder.h"
 #include "archive/lz_decoder.h"
 #include "platform/services.h"
+#include "platform/text_convert.h"
 
 namespace {
 
@@ -65,42 +65,8 @@ const char* IconvName(int codePage) {
   }
 }
 
-// The converters a thread has opened, one per pair of encodings, kept for the thread's life:
-// opening one costs several times a plain file's open, and every lookup of an archive entry
-// converts its path.
-class Converters {
- public:
-  Converters() = default;
-  Converters(const Converters&) = delete;
-  Converters& operator=(const Converters&) = delete;
-  ~Converters() {
-    for (const Entry& e : entries_) iconv_close(e.cd);
-  }
-  // The converter from `from` to `to` in its initial state; (iconv_t)-1 when there is none.
-  iconv_t Get(const char* to, const char* from) {
-    for (const Entry& e : entries_) {
-      if (std::strcmp(e.to, to) == 0 && std::strcmp(e.from, from) == 0) {
-        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
-        return e.cd;
-      }
-    }
-    iconv_t cd = iconv_open(to, from);
-    if (cd != reinterpret_cast<iconv_t>(-1)) entries_.push_back(Entry{to, from, cd});
-    return cd;
-  }
-
- private:
-  struct Entry {
-    const char* to;  // the names are string literals
-    const char* from;
-    iconv_t cd;
-  };
-  std::vector<Entry> entries_;
-};
-
 std::string Iconv(const char* to, const char* from, const char* data, size_t length, size_t unit) {
-  static thread_local Converters converters;
-  iconv_t cd = converters.Get(to, from);
+  iconv_t cd = Kit::ThreadTextConverter(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
   std::string out(length * 4 + 8, '\0');
   char* src = const_cast<char*>(data);
