@@ -2,10 +2,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "model/model.h"
 #include "model/model_math.h"
 #include "model/model_postload.h"
+#include "model/model_texture.h"
 #include "platform/handle_table.h"
 #include "platform/model_backend.h"
 #include "platform/services.h"
@@ -78,15 +80,18 @@ ObjectHandle CreateModelHandle(bool loading) {
   ModelSystem& s = System();
   std::lock_guard<KitLock> lock(s.lock);
   if (!s.started) return -1;
-  auto model = std::make_unique<Model>();
-  Model* raw = model.get();
-  raw->loading = loading;
-  ObjectHandle h = s.models.Add(std::move(model));
-  if (h < 0) {
-    LogLine("Model: no free Model handle");
+  ObjectHandle h = -1;
+  try {
+    auto model = std::make_unique<Model>();
+    Model* raw = model.get();
+    raw->loading = loading;
+    h = s.models.Add(std::move(model));
+    if (h >= 0) raw->handle = h;
+  } catch (const std::bad_alloc&) {
+    LogLine("Model: no memory for a Model handle");
     return -1;
   }
-  raw->handle = h;
+  if (h < 0) LogLine("Model: no free Model handle");
   return h;
 }
 
@@ -182,11 +187,7 @@ int DestroyBaseRequest(ObjectHandle handle, bool fromModel) {
   b->useCount -= 1;
   if (b->useCount > 0) return 1;
   ReleaseModelBaseDeviceBuffers(b);
-  for (int i = 0; i < b->textureCount; ++i) {
-    BaseTexture& t = b->textures[i];
-    if (t.image >= 0) ReleaseModelTextureImage(t.image);
-    t.image = -1;
-  }
+  ReleaseBaseTextureImages(*b);
   for (int i = 0; i < b->triangleListCount; ++i) ReleaseTriangleListDeviceData(&b->triangleLists[i]);
   s.bases.Release(handle);
   return 0;
@@ -247,15 +248,11 @@ void ReleaseAllModelBases() {
   for (ObjectHandle h : handles) DestroyHandleRecord(h);
 }
 
-int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool background) {
-  ModelSystem& s = System();
-  std::lock_guard<KitLock> lock(s.lock);
-  ModelBase* base = FindModelBase(baseHandle);
-  Model* model = FindModelAnyState(modelHandle);
-  if (!base || !model || (model->loading && !background) || model->base) return -1;
-  ModelBase& b = *base;
-  Model& m = *model;
+namespace {
 
+// Makes m an instance of b: its own block of frames, meshes, materials and vertex copies,
+// linked into the base's instance list. -1 when the base's sizes do not fit together.
+int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
   auto block = std::make_unique<Model::InstanceBlock>();
   Model::InstanceBlock& ib = *block;
   ib.frames.resize(b.frameCount);
@@ -493,6 +490,26 @@ int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool ba
   SetupModelDeviceBuffers(&m);
   if (b.physicsBodyCount > 0) SetupModelPhysics(&m);
   return 0;
+}
+
+}  // namespace
+
+int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool background) {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  ModelBase* base = FindModelBase(baseHandle);
+  Model* model = FindModelAnyState(modelHandle);
+  if (!base || !model || (model->loading && !background) || model->base) return -1;
+  try {
+    return BuildInstance(*model, *base, baseHandle);
+  } catch (const std::bad_alloc&) {
+    // Until the block is the model's, the model's pointers lead into the block that went
+    // with the failure: no instance was made. After that the instance is whole and the
+    // caller releases it.
+    if (!model->instanceBlock) model->base = nullptr;
+    LogModelOutOfMemory("MakeModelFromBase Error", base->path);
+    return -1;
+  }
 }
 
 ObjectHandle DuplicateModel(ObjectHandle model) {
