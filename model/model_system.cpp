@@ -5,6 +5,7 @@
 #include <new>
 
 #include "model/model.h"
+#include "model/model_draw.h"
 #include "model/model_math.h"
 #include "model/model_postload.h"
 #include "model/model_texture.h"
@@ -64,7 +65,7 @@ int TerminateModelSystem() {
   ReleaseAllModelBases();
   // Bases that a load made but no model ever took (none in normal use) go too.
   std::lock_guard<KitLock> lock(s.lock);
-  s.bases.ForEach([](ObjectHandle, ModelBase& b) { ReleaseModelBaseDeviceBuffers(&b); });
+  s.bases.ForEach([](ObjectHandle, ModelBase& b) { ReleaseBaseDeviceData(b); });
   s.bases.ReleaseAll();
   s.models.ReleaseAll();
   s.started = false;
@@ -186,9 +187,8 @@ int DestroyBaseRequest(ObjectHandle handle, bool fromModel) {
   if (!fromModel && b->instanceCount > 0) return 1;
   b->useCount -= 1;
   if (b->useCount > 0) return 1;
-  ReleaseModelBaseDeviceBuffers(b);
+  ReleaseBaseDeviceData(*b);
   ReleaseBaseTextureImages(*b);
-  for (int i = 0; i < b->triangleListCount; ++i) ReleaseTriangleListDeviceData(&b->triangleLists[i]);
   s.bases.Release(handle);
   return 0;
 }
@@ -199,11 +199,12 @@ void DestroyModelRecord(ObjectHandle handle, Model& model) {
   ModelSystem& s = System();
   if (model.base) {
     if (modelReleaseHook) modelReleaseHook(model);
-    ReleaseModelDeviceBuffers(&model);
+    ReleaseModelDeviceBuffers(model.handle);
+    model.deviceData = nullptr;
     model.cache = FrameCacheSlot{};
     if (model.instanceBlock)
       for (ModelFrame& f : model.instanceBlock->frames) f.caches[0] = f.caches[1] = FrameCacheSlot{};
-    if (model.base->physicsBodyCount > 0) ReleaseModelPhysics(&model);
+    if (model.base->physicsBodyCount > 0) ReleaseModelPhysics(model.handle);
     for (int i = 0; model.textures && i < model.base->textureCount; ++i) {
       ModelTexture& t = model.textures[i];
       if (t.ownImageLoaded && t.ownImage >= 0) ReleaseModelTextureImage(t.ownImage);
@@ -487,8 +488,8 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
   b.useCount += 1;
   UpdateFrameMatrices(m);
   if (!b.boxValid) ComputeModelBaseBoundsFrom(m);
-  SetupModelDeviceBuffers(&m);
-  if (b.physicsBodyCount > 0) SetupModelPhysics(&m);
+  SetupModelDeviceBuffers(m.handle);
+  if (b.physicsBodyCount > 0) SetupModelPhysics(m.handle);
   return 0;
 }
 

@@ -115,8 +115,10 @@ class ModelTest : public ::testing::Test {
     Kit::SetModelImageServices(&kFakeServices);
     Kit::InitModelSystem();
     Kit::ClearModelBackendCalls();
+    Kit::RecordModelBackendCalls(true);
   }
   void TearDown() override {
+    Kit::RecordModelBackendCalls(false);
     Kit::WaitForPendingLoads();
     Kit::TerminateModelSystem();
     Kit::SetModelImageServices(nullptr);
