@@ -215,6 +215,7 @@ int PumpMessages() {
   TestDriver::OnPump();
   RunFinishedLoadJobs();
   if (!initialized) return -1;
+  RefreshInputDevices();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
