@@ -252,6 +252,7 @@ int WaitMilliseconds(int ms) {
   auto& driver = TestDriver::State();
   if (driver.enabled) {
     driver.nowMs += ms;
+    driver.waitedMs += ms;
     return 0;
   }
   SDL_Delay(static_cast<Uint32>(ms));

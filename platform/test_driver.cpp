@@ -25,6 +25,7 @@ void Disable() { State() = DriverState{}; }
 bool IsEnabled() { return State().enabled; }
 int64_t Now() { return State().nowMs; }
 void AdvanceClock(int ms) { State().nowMs += ms; }
+int64_t WaitedMilliseconds() { return State().waitedMs; }
 
 void SetKey(int scanCode, bool held) {
   if (scanCode >= 0 && scanCode < 256) State().keys[scanCode] = held ? 1 : 0;

@@ -18,6 +18,8 @@ bool IsEnabled();
 // Virtual milliseconds since Enable.
 int64_t Now();
 void AdvanceClock(int ms);
+// Virtual milliseconds the game has spent in WaitMilliseconds (asleep) since Enable.
+int64_t WaitedMilliseconds();
 
 // Scripted keyboard (DirectInput scan codes) and pads (1-based pad numbers). These act on
 // the devices themselves, as a player's hands do: the game sees a change when the kit next

@@ -20,6 +20,7 @@ struct ScheduledInput {
 struct DriverState {
   bool enabled = false;
   int64_t nowMs = 0;
+  int64_t waitedMs = 0;  // virtual time passed in WaitMilliseconds
   int64_t pumps = 0;
   int64_t presents = 0;
   bool closeRequested = false;

@@ -200,8 +200,7 @@ void PlayMusicRoomTrack(int track) {
     if (fadeLevel > before - 4) fadeLevel = before - 4;
     fadeActive = fadeLevel > 0 ? 1 : 0;
     k += 1;
-    while (Kit::GetMillisecondClock() - start < 16) {
-    }
+    WaitUntilElapsed(start, 16);
     open = Kit::PumpMessages() == 0;
   }
 

@@ -13,8 +13,16 @@ bool BeginFrame(int& startMs) {
   return true;
 }
 
-void WaitFrameEnd(int startMs) {
-  while (Kit::GetMillisecondClock() - startMs < FRAME_MILLISECONDS) {
+void WaitFrameEnd(int startMs) { WaitUntilElapsed(startMs, FRAME_MILLISECONDS); }
+
+void WaitUntilElapsed(int startMs, int ms) {
+  // A sleep may end late by a fraction of a millisecond, more on a busy machine: it stops
+  // this far short of the moment, and the clock is read in a loop from there.
+  constexpr int kSpinMilliseconds = 2;
+  for (;;) {
+    const int left = ms - (Kit::GetMillisecondClock() - startMs);
+    if (left <= 0) return;
+    if (left > kSpinMilliseconds) Kit::WaitMilliseconds(left - kSpinMilliseconds);
   }
 }
 
