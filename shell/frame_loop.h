@@ -20,3 +20,7 @@ bool EscHeld();
 bool ConfirmOrCancelHeld();
 // Z held or the first pad's button 0.
 bool ConfirmHeld();
+
+// The loading screens' pulsing text at (1120, 688) in white, on loading frame k: alpha
+// blending at (int)(sin(k * 0.05) * 128 + 128), the product in single precision.
+void DrawLoadingText(int k, const char* text);
