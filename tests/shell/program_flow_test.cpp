@@ -67,7 +67,7 @@ TEST_F(Program, SplashIsSkippedOnReleaseAfterFrame30) {
   };
   for (const Case& c : cases) {
     ResetSharedRecords();
-    StandIn::Reset();
+    FreshStandIns();
     Kit::TestDriver::Enable();
     SetFrameScript(nullptr);
     std::vector<int64_t> starts;
@@ -89,6 +89,32 @@ TEST_F(Program, SplashIsSkippedOnReleaseAfterFrame30) {
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts[0], c.splashFrames) << "key " << c.key << " released at " << c.release;
   }
+}
+
+TEST_F(Program, TheGameKeepsNoRecordOfStandInCalls) {
+  // As the game starts: nothing asked for a record. The story's prologue calls stand-ins
+  // every frame for 300 frames; the record stays empty.
+  StandIn::Reset();
+  StandIn::QueueResults("RunTitleMenu", {TITLE_ITEM_STORY});
+  static int calls;
+  calls = 0;
+  StandIn::SetObserver([](const std::string&) { calls += 1; });
+  SetFrameScript([](int64_t) {
+    SetKey(0x2C, PresentCount() == 400);
+    SetKey(0x01, PresentCount() >= 700);
+  });
+  EXPECT_EQ(WinMain(), 0);
+  EXPECT_GT(calls, 300);
+  EXPECT_TRUE(StandIn::Calls().empty()) << StandIn::Calls().size() << " calls recorded";
+
+  // A queued result is still served without a record.
+  StandIn::QueueResults("Probe", {7});
+  EXPECT_EQ(StandIn::Called("Probe", 0), 7);
+  EXPECT_EQ(StandIn::Called("Probe", 0), 0);
+  EXPECT_TRUE(StandIn::Calls().empty());
+  StandIn::SetRecording(true);
+  StandIn::Called("Probe", 0);
+  EXPECT_EQ(StandIn::Calls(), std::vector<std::string>{"Probe"});
 }
 
 TEST_F(Program, EscDuringTheSplashWritesTheDefaultConfigAndEnds) {
@@ -191,7 +217,7 @@ TEST_F(Flow, TitleMenuDispatch) {
   config.talkScenes = 0;
   config.tutorialPending = 0;
   for (const Case& c : cases) {
-    StandIn::Reset();
+    FreshStandIns();
     if (c.screen) StandIn::QueueResults(c.screen, {c.screenResult});
     EXPECT_EQ(DispatchTitleMenuResult(c.menuResult), c.step) << c.menuResult << " " << (c.screen ? c.screen : "");
     if (c.screen) {
@@ -272,7 +298,7 @@ TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
       {0, 0, stages},
   };
   for (const Case& c : cases) {
-    StandIn::Reset();
+    FreshStandIns();
     Kit::TestDriver::Enable();
     SetFrameScript(nullptr);
     config.talkScenes = c.talk;
@@ -311,7 +337,7 @@ TEST_F(Flow, StoryPassesScreenResultsUp) {
   config.talkScenes = 0;
   config.tutorialPending = 1;
   for (const Case& c : cases) {
-    StandIn::Reset();
+    FreshStandIns();
     for (auto& [name, results] : c.queued) StandIn::QueueResults(name, results);
     EXPECT_EQ(RunStoryMode(), c.result);
     EXPECT_EQ(StandIn::Calls(), c.calls);
@@ -328,7 +354,7 @@ TEST_F(Flow, PauseMenuInThePrologueLeadsToTitleOrQuit) {
   config.talkScenes = 1;
   for (const Case& c : cases) {
     FakeShellKit::Install();
-    StandIn::Reset();
+    FreshStandIns();
     StandIn::QueueResults("RunPrologueTalk", {1});
     StandIn::QueueResults("RunPauseMenu", {c.pause});
     EXPECT_EQ(RunStoryMode(), c.result) << c.pause;
