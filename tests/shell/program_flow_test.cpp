@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/services.h"
 #include "shell/key_bindings.h"
 #include "shell/program_entry.h"
 #include "shell/sound_manager.h"
@@ -88,6 +89,50 @@ TEST_F(Program, SplashIsSkippedOnReleaseAfterFrame30) {
     EXPECT_EQ(WinMain(), 0);
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts[0], c.splashFrames) << "key " << c.key << " released at " << c.release;
+  }
+}
+
+// Started where there is no game data, the game says so once on standard error and in
+// the log, and goes on; with the data folder or its archive (any case) it says nothing.
+TEST_F(Program, MissingGameDataIsReportedOnce) {
+  namespace fs = std::filesystem;
+  const fs::path oldDir = fs::current_path();
+  const fs::path dir = fs::path(root_) / "game";
+  const struct {
+    const char* present;  // nullptr: an empty folder
+    bool folder;
+    bool reported;
+  } cases[] = {
+      {nullptr, false, true}, {"Vyk", true, false}, {"vyk", true, false},
+      {"Vyk.dat", false, false}, {"VYK.DAT", false, false}, {"Vyk.txt", false, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (c.present && c.folder) fs::create_directories(dir / c.present);
+    if (c.present && !c.folder) WriteBytes((dir / c.present).string(), "x", 1);
+    fs::current_path(dir);
+    Kit::SetLogPath((dir / "Log.txt").string());
+    Kit::TestDriver::Enable();
+    SetFrameScript([](int64_t) { SetKey(0x01, PresentCount() >= 3); });
+    testing::internal::CaptureStderr();
+    const int result = WinMain();
+    const std::string err = testing::internal::GetCapturedStderr();
+    Kit::SetLogPath("");
+    fs::current_path(oldDir);
+    EXPECT_EQ(result, 0);
+    const std::vector<uint8_t> logBytes = ReadBytes((dir / "Log.txt").string());
+    const std::string log(logBytes.begin(), logBytes.end());
+    const std::string message = "No game data found in the working directory " + dir.string();
+    const auto count = [&](const std::string& text) {
+      size_t n = 0;
+      for (size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1)) n += 1;
+      return n;
+    };
+    const char* what = c.present ? c.present : "empty folder";
+    EXPECT_EQ(count(err), c.reported ? 1u : 0u) << what << ": " << err;
+    EXPECT_EQ(count(log), c.reported ? 1u : 0u) << what << ": " << log;
+    if (c.reported) EXPECT_NE(err.find("scripts/run-game.sh"), std::string::npos) << err;
   }
 }
 
