@@ -128,4 +128,24 @@ uint32_t PresentedPixel(int x, int y) {
   return (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
 }
 
+void SetWindowCapture(bool on) {
+  DriverState& s = State();
+  s.windowCapture = on;
+  if (!on) s.windowPicture.clear();
+}
+
+bool ReadWindowPicture(std::vector<uint8_t>& rgba, int& width, int& height) {
+  const DriverState& s = State();
+  width = s.windowWidth;
+  height = s.windowHeight;
+  if (s.windowPicture.empty()) return false;
+  // GL rows run bottom-up.
+  const size_t row = static_cast<size_t>(width) * 4;
+  rgba.resize(s.windowPicture.size());
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(&s.windowPicture[(height - 1 - y) * row], row, &rgba[y * row]);
+  }
+  return true;
+}
+
 }  // namespace Kit::TestDriver

@@ -61,4 +61,10 @@ bool ReadPresentedPicture(std::vector<uint8_t>& rgba, int& width, int& height);
 // One pixel of that picture as 0xAARRGGBB.
 uint32_t PresentedPixel(int x, int y);
 
+// The window's own picture as PresentFrame last left it (the 1280x720 picture scaled into
+// the window's drawable), RGBA8, top row first. Kept only while capture is on (off by
+// default and at Enable).
+void SetWindowCapture(bool on);
+bool ReadWindowPicture(std::vector<uint8_t>& rgba, int& width, int& height);
+
 }  // namespace Kit::TestDriver

@@ -32,6 +32,10 @@ struct DriverState {
   PadRawState pads[16] = {};      // the scripted pads as they are now
   PadRawState padsSeen[16] = {};  // as the kit last sampled them
   std::vector<ScheduledInput> scheduled;  // in the order of their moments
+  bool windowCapture = false;
+  std::vector<uint8_t> windowPicture;  // RGBA8, bottom row first, as GL reads it
+  int windowWidth = 0;
+  int windowHeight = 0;
   FrameCallback callback;
 };
 
