@@ -132,7 +132,9 @@ TEST_F(Program, MissingGameDataIsReportedOnce) {
     const char* what = c.present ? c.present : "empty folder";
     EXPECT_EQ(count(err), c.reported ? 1u : 0u) << what << ": " << err;
     EXPECT_EQ(count(log), c.reported ? 1u : 0u) << what << ": " << log;
-    if (c.reported) EXPECT_NE(err.find("scripts/run-game.sh"), std::string::npos) << err;
+    if (c.reported) {
+      EXPECT_NE(err.find("scripts/run-game.sh"), std::string::npos) << err;
+    }
   }
 }
 
