@@ -226,9 +226,16 @@ void HandleInputEvent(const SDL_Event& e) {
 // without a message pass between (the key configuration does).
 int ReadKeyboardState(uint8_t keys[256]) {
   std::memset(keys, 0, 256);
-  if (!IsKitInitialized()) return -1;
-  if (TestDriver::State().enabled && TestDriver::State().keyboardFailing) return -1;
+  const auto& driver = TestDriver::State();
+  if (driver.enabled && driver.keyboardFailing) return -1;
   RefreshInputDevices();
+  if (!IsKitInitialized()) {
+    // Without the kit open there is no SDL to send scripted keys through: tests that drive
+    // game code alone read the script as it stands.
+    if (!driver.enabled) return -1;
+    std::memcpy(keys, driver.keys, 256);
+    return 0;
+  }
   for (const auto& pair : kScanCodes) {
     if (heldKeys[pair.sdl]) keys[pair.dik] = 1;
   }

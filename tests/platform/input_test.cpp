@@ -115,6 +115,27 @@ TEST_F(KitTest, KeyEventsInSdlsQueueAreWhatTheReadsReport) {
   EXPECT_EQ(queued[0].key.keysym.scancode, SDL_SCANCODE_UP);
 }
 
+// Game code tested without opening the kit still reads the scripted keys and pads; with
+// neither the kit nor the driver there is nothing to read.
+TEST(KitClosed, ScriptedInputReadsAsItStands) {
+  Kit::TestDriver::Enable();
+  Kit::TestDriver::SetPadCount(1);
+  Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
+  pad.buttons[1] = 0x80;
+  Kit::TestDriver::SetPadState(1, pad);
+  Kit::TestDriver::TapKey(0x2C, 100);
+  uint8_t keys[256];
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x2C], 1);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0x20);
+  Kit::TestDriver::AdvanceClock(100);
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x2C], 0);
+  Kit::TestDriver::Disable();
+  EXPECT_EQ(Kit::ReadKeyboardState(keys), -1);
+  EXPECT_EQ(keys[0x2C], 0);
+}
+
 TEST_F(KitTest, PadBitsFollowSticksHatsAndButtons) {
   Kit::TestDriver::SetPadCount(1);
   struct Case {
