@@ -277,6 +277,14 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libGLX_mesa\nleak:libGL.so\nleak:libEGL\nleak:libLLVM\nleak:swrast_dri\n"
          "leak:libgallium\nleak:_dri.so\nleak:libfontconfig\nleak:libSDL2\nleak:libdbus\n"
          "leak:libopenal\nleak:libX11\nleak:libxcb\nleak:libglapi\nleak:libdrm\nleak:libgbm\n"
-         "leak:libpulse\nleak:libasound\n";
+         "leak:libpulse\nleak:libasound\n"
+         // Not scanning thread-local storage (below) leaves the loader's own bookkeeping of
+         // dlopen'ed libraries unreferenced.
+         "leak:ld-linux-x86-64.so\n";
 }
+
+// The leak checker's walk of dynamically allocated thread-local blocks crashes on some of
+// the GL driver's blocks (it reads a bogus range and faults), depending on where the
+// libraries happen to be mapped. Skip thread-local storage in the leak scan.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 #endif
