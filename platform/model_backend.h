@@ -35,13 +35,16 @@ void PrepareModelBatchData(ModelBase* base);
 // Physics layer of instances whose base has bodies.
 void SetupModelPhysics(Model* model);
 void ReleaseModelPhysics(Model* model);
-// Draws out pending 2D/3D primitives and a queued batched model instance.
+// Draws out pending 2D/3D primitives. A pending run of mesh instances is left to gather:
+// each took its whole state when it was drawn.
 void FlushBatchedVertices();
 // How many times FlushBatchedVertices has run (tests).
 long long BatchedVertexFlushCount();
 void FlushModelDrawBatch();
 // Drawing one model: shapes applied to its own vertices, the draw state of the model,
 // each listed mesh (list -1: all of the mesh's triangle lists), the end of the model.
+// Unskinned, unoutlined triangle lists drawn one after another in one state gather into a
+// run drawn as one instanced GL call (drawn out like the kit's primitive batches).
 void ApplyShapesToModelVertices(Model* model);
 void PrepareModelDrawState(Model* model);
 int IsBoxOutsideViewFrustum(const Vector3 corners[8]);
@@ -65,5 +68,7 @@ void ClearModelBackendCalls();
 // Test hooks: make PrepareModelShaders fail, change the texture size limit.
 void SetModelShadersAvailable(bool available);
 void SetMaxTextureSize(int pixels);
+// Tests: off draws every model mesh on its own, as before runs of instances were gathered.
+void SetModelMeshRuns(bool on);
 
 }  // namespace Kit
