@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "action/player_motion.h"
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
@@ -168,8 +169,9 @@ void LoadCommonStageAssets() {
       lightningFrames[12 * s + n - 1] = Image(name);
     }
   }
-  // The player's motion files (playerAnimSources 0..21) are requested here by the player's
-  // own loader once it exists.
+  for (int i = 0; i < PLAYER_MOTION_FILE_COUNT; ++i) {
+    playerAnimSources[i] = ShellKit::LoadModelFile(PlayerMotionFilePath(i).c_str());
+  }
   magicCircleModel = ShellKit::LoadModelFile("Vyk/3D_models/mahoujin.mqo");
   shardModel = ShellKit::LoadModelFile("Vyk/3D_models/hahen.mqo");
   pyramidModel = ShellKit::LoadModelFile("Vyk/3D_models/sankakusui2.x");

@@ -16,7 +16,7 @@
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
 #include "shell/stand_ins.h"
-#include "stages/stage_loops.h"
+#include "stages/props_weather.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"

@@ -9,7 +9,3 @@ int RunStage1() { return StandIn::Called("RunStage1", SCENE_NEXT); }
 int RunStage2() { return StandIn::Called("RunStage2", SCENE_NEXT); }
 int RunStage3() { return StandIn::Called("RunStage3", SCENE_NEXT); }
 int RunTutorial() { return StandIn::Called("RunTutorial", SCENE_NEXT); }
-
-// Stand-ins for the props' reset until the stage props are built.
-void ResetStage2Props() { StandIn::Called("ResetStage2Props", 0); }
-void ResetStage3Props() { StandIn::Called("ResetStage3Props", 0); }

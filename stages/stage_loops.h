@@ -6,8 +6,3 @@ int RunStage1();
 int RunStage2();
 int RunStage3();
 int RunTutorial();
-
-// The trains and crossing barriers of stage 2 and the graves and cacti of stage 3 back at
-// their start.
-void ResetStage2Props();
-void ResetStage3Props();

@@ -21,8 +21,13 @@
 #include "platform/test_driver.h"
 #include "shell/common_assets.h"
 #include "shell/sound_manager.h"
+#include "stages/stage_assets.h"
+#include "state/asset_tables.h"
+#include "state/sound_state.h"
+#include "state/stage_state.h"
 #include "tests/support/fake_shell_kit.h"
 #include "tests/support/placeholder_fixture.h"
+#include "tests/support/placeholder_kit_test.h"
 #include "tools/lib/placeholder_assets.h"
 
 namespace {
@@ -100,38 +105,7 @@ TEST(PlaceholderAssetList, MusicCarriesTheLoopStartsTheGameSets) {
   EXPECT_EQ(Placeholder::PlayerMotionPath(22), "");
 }
 
-// The kit on the offscreen driver with the test driver, working in the data set's folder.
-class PlaceholderDataSet : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = PlaceholderFixture::DataSetFolder();
-    ASSERT_FALSE(folder_.empty()) << "the placeholder data set could not be made";
-    oldDir_ = std::filesystem::current_path();
-    logPath_ = (oldDir_ / ("placeholder_test_log_" + std::to_string(::getpid()) + ".txt")).string();
-    std::filesystem::remove(logPath_);
-    Kit::SetLogPath(logPath_);
-    std::filesystem::current_path(folder_);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    // As the game starts: archives on with the extension "dat", before the kit.
-    EnableArchives(1);
-    SetArchiveFileExtension("dat");
-    Kit::TestDriver::Enable();
-    Kit::SetScreenMode(1280, 720, 32, 60);
-    ASSERT_EQ(Kit::InitializeKit(), 0);
-  }
-  void TearDown() override {
-    Kit::ShutdownKit();
-    EnableArchives(0);
-    Kit::TestDriver::Disable();
-    std::filesystem::current_path(oldDir_);
-    Kit::SetLogPath("");
-    std::filesystem::remove(logPath_);
-  }
-  std::string folder_;
-  std::filesystem::path oldDir_;
-  std::string logPath_;
-};
+using PlaceholderDataSet = PlaceholderKitTest;
 
 TEST_F(PlaceholderDataSet, EveryPictureDecodesAtItsListedSize) {
   int pictures = 0;
@@ -240,6 +214,79 @@ TEST_F(PlaceholderDataSet, TheShellsLoadersAskOnlyForListedFiles) {
   FakeShellKit::Uninstall();
   EXPECT_GT(requested.size(), 200u);
   for (const std::string& path : requested) EXPECT_NE(Find(path), nullptr) << path << " is loaded but not made";
+}
+
+// Every path the fake kit was asked for, with the times each was asked.
+std::map<std::string, int> RequestedPaths() {
+  const FakeShellKit::State& state = FakeShellKit::Get();
+  std::map<std::string, int> requested = state.imageLoads;
+  for (const auto& [path, times] : state.modelLoads) requested[path] += times;
+  for (const auto& [handle, sound] : state.sounds) requested[sound.path] += 1;
+  return requested;
+}
+
+// Each stage's loader asks only for files of the data set and fills every slot it names:
+// the files of its own beyond the common stage set, how often the shared plane and prop
+// files are loaded, and the slots a stage leaves alone.
+TEST_F(PlaceholderDataSet, TheStageLoadersAskOnlyForListedFilesAndFillTheirSlots) {
+  FakeShellKit::Install();
+  LoadCommonStageAssets();
+  const std::map<std::string, int> common = RequestedPaths();
+  FakeShellKit::Uninstall();
+
+  struct StageCase {
+    void (*load)();
+    int stage;
+    size_t ownFiles;  // distinct files beyond the common stage set
+    int floorLoads;
+    std::vector<std::pair<std::string, int>> counts;
+  };
+  const StageCase stages[] = {
+      // Stage 1's backdrop picture is also the common set's, so it does not count as its own.
+      {LoadStage1Assets, 0, 30, 12,
+       {{"Vyk/3D_models/Object/recover.mv1", 1}, {"Vyk/3D_models/Backscreen/IMG_3593x.jpg", 2}}},
+      {LoadStage2Assets, 1, 44, 12,
+       {{"Vyk/3D_models/Object/fumikiri01a.mv1", 2}, {"Vyk/3D_models/Enemies/Sphere/Enemy_sphere01.mv1", 3}}},
+      {LoadStage3Assets, 2, 37, 12,
+       {{"Vyk/3D_models/Object/Cactus01a.mv1", 2}, {"Vyk/3D_models/Enemies/Marbl.png", 2},
+        {"Vyk/img/back/stage3_back.png", 2}}},
+  };
+  for (const StageCase& c : stages) {
+    SCOPED_TRACE(c.stage);
+    for (ObjectHandle& h : bgmHandles) h = -1;
+    for (ObjectHandle& h : talkFacesLeft) h = -1;
+    for (ObjectHandle& h : decorTextures) h = -1;
+    for (ObjectHandle& h : propModels) h = -1;
+    for (BossPart& part : bossParts) part.model = -1;
+    for (ObjectHandle& h : bossRecords[c.stage].animSources) h = -1;
+    backdropImage = backdropModel = snowTextures[0] = railTexture = -1;
+    FakeShellKit::Install();
+    c.load();
+    std::map<std::string, int> requested = RequestedPaths();
+    FakeShellKit::Uninstall();
+
+    for (const auto& [path, times] : requested) EXPECT_NE(Find(path), nullptr) << path << " is loaded but not made";
+    size_t own = 0;
+    for (const auto& [path, times] : requested) own += common.count(path) == 0 ? 1 : 0;
+    EXPECT_EQ(own, c.ownFiles);
+    EXPECT_EQ(requested["Vyk/3D_models/Floor/floor_003.mv1"], c.floorLoads);
+    for (const auto& [path, times] : c.counts) EXPECT_EQ(requested[path], times) << path;
+
+    EXPECT_NE(playerModel, -1);
+    EXPECT_NE(bossBaseModels[c.stage], -1);
+    EXPECT_NE(bossRecords[c.stage].animSources[0], -1);
+    for (int i = 0; i < 6; ++i) EXPECT_NE(talkFacesLeft[i], -1) << "face " << i;
+    EXPECT_EQ(bgmHandles[4] != -1, c.stage != 2) << "stage 3 has no ambience track";
+    EXPECT_NE(bgmHandles[5], -1);
+    EXPECT_NE(bgmHandles[6], -1);
+    EXPECT_NE(decorTextures[0], -1);
+    EXPECT_EQ(backdropModel != -1, c.stage != 1) << "stage 2's sky is its fog";
+    EXPECT_EQ(railTexture != -1, c.stage == 1);
+    EXPECT_EQ(snowTextures[0] != -1, c.stage == 2);
+    EXPECT_EQ(bossParts[8].model != -1, c.stage == 1) << "boss 2 has nine parts";
+    EXPECT_EQ(bossParts[1].model != -1, c.stage != 0);
+    EXPECT_EQ(propModels[5] != -1, c.stage == 2);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "state/field_objects.h"
 #include "screen_fixture.h"
 #include "state/combat_pools.h"
+#include "state/field_objects.h"
 
 namespace {
 
@@ -222,8 +223,11 @@ TEST_F(RetryMenu, BossRetryPutsTheStageBackToTheBossAppearance) {
   EXPECT_EQ(bulletGroups[7].active, 0);
   EXPECT_EQ(itemDrops[2].items[4].active, 0);
   EXPECT_EQ(fadeLevel, 100);
-  const auto& calls = StandIn::Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "ResetStage2Props"), calls.end());
+  // Stage 2's props stand again: the parked trains' collision groups come first.
+  EXPECT_EQ(stageProps[2].active, 1) << "the first grave";
+  EXPECT_EQ(stageProps[14].active, 1) << "the first crossing barrier";
+  EXPECT_EQ(fieldObjectGroups[0].active, 1);
+  EXPECT_EQ(fieldObjectGroups[0].pattern, 103);
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
   };
   const std::vector<std::string> prologue = {"LoadPrologueAssets", "SetupPrologueScene", "RunPrologueTalk",
                                              "RunPauseMenu",       "RunPrologueTalk",    "RunPauseMenu",
-                                             "RunPrologueTalk",    "ResetCameraBehindPlayer"};
+                                             "RunPrologueTalk"};
   const std::vector<std::string> stages = {"RunStage1", "RunStage2", "RunStage3"};
   auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -278,12 +278,17 @@ TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
     config.talkScenes = c.talk;
     config.tutorialPending = c.tutorial;
     StandIn::QueueResults("RunPrologueTalk", {1, 1, 0});
+    cameraYaw = 0.0;
+    cameraPitch = 0.3;
     // The end picture is left by closing the window once the last stage has run.
     StandIn::SetObserver([](const std::string& name) {
       if (name == "RunStage3") Kit::TestDriver::RequestWindowClose();
     });
     EXPECT_EQ(RunStoryMode(), SCENE_TITLE);
     EXPECT_EQ(StandIn::Calls(), c.calls) << int(c.talk) << int(c.tutorial);
+    // The end of the prologue puts the camera behind the heroine, level.
+    EXPECT_EQ(cameraYaw, c.talk ? 1.57079631765 : 0.0) << int(c.talk);
+    EXPECT_EQ(cameraPitch, c.talk ? 0.0 : 0.3) << int(c.talk);
     EXPECT_EQ(musicSlot, MUSIC_VICTORY) << "the end picture plays the victory music";
     Kit::ShutdownKit();
     ASSERT_EQ(Kit::InitializeKit(), 0);

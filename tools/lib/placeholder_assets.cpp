@@ -2,6 +2,8 @@
 
 #include "tools/lib/placeholder_models.h"
 
+#include "action/player_motion.h"
+
 #include <cstdio>
 #include <set>
 
@@ -64,12 +66,6 @@ std::string Num(const char* format, int n) {
   std::snprintf(buffer, sizeof(buffer), format, n);
   return buffer;
 }
-
-const char* const kMotionParts[22] = {
-    "_00_stand",     "_01_walk",      "_02_roll",      "_03_fall",      "_attack1",     "_attack2",
-    "_attack3",      "_attack4",      "_attack1_wait", "_attack2_wait", "_attack3_wait", "_walk_shot_Back",
-    "_walk_shot_L",  "_walk_shot_R",  "_dash",         "_dash_stop",    "_landing",     "_shot",
-    "_dieing2",      "_dead2",        "_blown_off2",   "_stand_up2"};
 
 void CommonBootSet(Builder& b) {
   b.Picture("Vyk/img/system/Kvo music_HX.png", 512, 256);
@@ -290,8 +286,7 @@ std::vector<Asset> Build() {
 }  // namespace
 
 std::string PlayerMotionPath(int index) {
-  if (index < 0 || index >= 22) return {};
-  return std::string("Vyk/3D_models/Player/tirw_02h") + kMotionParts[index] + ".mv1";
+  return PlayerMotionFilePath(index);  // the names the game asks for
 }
 
 const std::vector<Asset>& GameAssets() {
