@@ -4,9 +4,15 @@
 #include "platform/gl_screen.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/services.h"
+#include "platform/test_driver_state.h"
 
 namespace Kit {
 
@@ -65,12 +71,97 @@ void BindScreenTarget() {
   glViewport(0, 0, screenW, screenH);
 }
 
+PictureRect FitPicture(int drawableW, int drawableH, int pictureW, int pictureH) {
+  if (drawableW <= 0 || drawableH <= 0 || pictureW <= 0 || pictureH <= 0) return PictureRect{0, 0, 0, 0};
+  const double scale = std::min(static_cast<double>(drawableW) / pictureW, static_cast<double>(drawableH) / pictureH);
+  const int w = std::clamp(static_cast<int>(std::lround(pictureW * scale)), 1, drawableW);
+  const int h = std::clamp(static_cast<int>(std::lround(pictureH * scale)), 1, drawableH);
+  return PictureRect{(drawableW - w) / 2, (drawableH - h) / 2, w, h};
+}
+
+namespace {
+
+// The size of the current EGL draw surface, when the context is an EGL one (the offscreen
+// and Wayland drivers, X11 when told to use EGL). SDL loads the library itself; it is only
+// looked up here, never loaded.
+bool EglSurfaceSize(int& width, int& height) {
+  void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (!egl) return false;
+  using GetCurrent = void* (*)();
+  using GetSurface = void* (*)(int32_t);
+  using QuerySurface = unsigned (*)(void*, void*, int32_t, int32_t*);
+  auto getContext = reinterpret_cast<GetCurrent>(dlsym(egl, "eglGetCurrentContext"));
+  auto getDisplay = reinterpret_cast<GetCurrent>(dlsym(egl, "eglGetCurrentDisplay"));
+  auto getSurface = reinterpret_cast<GetSurface>(dlsym(egl, "eglGetCurrentSurface"));
+  auto query = reinterpret_cast<QuerySurface>(dlsym(egl, "eglQuerySurface"));
+  bool found = false;
+  if (getContext && getDisplay && getSurface && query && getContext()) {
+    constexpr int32_t kEglDraw = 0x3059, kEglWidth = 0x3057, kEglHeight = 0x3056;
+    void* display = getDisplay();
+    void* surface = getSurface(kEglDraw);
+    int32_t w = 0, h = 0;
+    if (surface && query(display, surface, kEglWidth, &w) && query(display, surface, kEglHeight, &h) && w > 0 &&
+        h > 0) {
+      width = w;
+      height = h;
+      found = true;
+    }
+  }
+  dlclose(egl);
+  return found;
+}
+
+// The X server's size of the window (GLX draws into the window itself).
+bool X11WindowSize(SDL_Window* window, int& width, int& height) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return false;
+  using GetGeometry = int (*)(Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  auto getGeometry = reinterpret_cast<GetGeometry>(dlsym(x11, "XGetGeometry"));
+  bool found = false;
+  ::Window root = 0;
+  int x = 0, y = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  if (getGeometry && getGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth) &&
+      w > 0 && h > 0) {
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    found = true;
+  }
+  dlclose(x11);
+  return found;
+}
+
+// Keeps the picture of the window as last presented, for the tests that ask for it.
+void CaptureWindowPicture(int w, int h) {
+  auto& driver = TestDriver::State();
+  if (!driver.enabled || !driver.windowCapture) return;
+  driver.windowPicture.assign(static_cast<size_t>(w) * h * 4, 0);
+  driver.windowWidth = w;
+  driver.windowHeight = h;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, driver.windowPicture.data());
+}
+
+}  // namespace
+
+void QueryDrawableSize(int& width, int& height) {
+  SDL_Window* window = KitWindow();
+  width = height = 0;
+  if (!window) return;
+  if (EglSurfaceSize(width, height) || X11WindowSize(window, width, height)) return;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+}
+
 void PresentScreen() {
   SDL_Window* window = KitWindow();
   if (!window || !screenFbo) return;
   if (TestDriver::DrawingSuppressed()) return;
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window, &w, &h);
+  QueryDrawableSize(w, h);
   GLint previous = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, screenFbo);
@@ -78,8 +169,13 @@ void PresentScreen() {
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  // Stretched to the window, picture upright.
-  glBlitFramebuffer(0, 0, screenW, screenH, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  // Scaled to the window with its shape kept, upright. GL counts rows from the bottom; the
+  // centred rectangle is the same either way up but for an odd leftover row.
+  const PictureRect r = FitPicture(w, h, screenW, screenH);
+  const int bottom = h - r.y - r.height;
+  glBlitFramebuffer(0, 0, screenW, screenH, r.x, bottom, r.x + r.width, bottom + r.height, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
+  CaptureWindowPicture(w, h);
   SDL_GL_SwapWindow(window);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }

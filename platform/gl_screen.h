@@ -14,8 +14,21 @@ int ScreenWidth();
 int ScreenHeight();
 // Binds the screen target as the draw framebuffer with its viewport.
 void BindScreenTarget();
-// Copies the screen target to the window and swaps.
+// Copies the screen target to the window, scaled to the window's real drawable size with
+// its shape kept (black bars where the shapes differ), and swaps.
 void PresentScreen();
+
+// Where a picture of pictureW x pictureH lands in a drawable of drawableW x drawableH: as
+// large as fits with its shape kept, centred. x and y count from the drawable's top left.
+struct PictureRect {
+  int x, y, width, height;
+};
+PictureRect FitPicture(int drawableW, int drawableH, int pictureW, int pictureH);
+
+// The window's drawable size as the window system has it, which is not always what SDL
+// believes: a window manager may refuse a size or full screen that SDL has already
+// counted as granted, and with no window manager nothing is granted at all.
+void QueryDrawableSize(int& width, int& height);
 // Reads the screen target (RGBA8, top row first).
 bool ReadScreenTarget(std::vector<uint8_t>& rgba);
 

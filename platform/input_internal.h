@@ -7,5 +7,8 @@ namespace Kit {
 void OpenInputDevices();
 void CloseInputDevices();
 void HandleInputEvent(const SDL_Event& event);
+// Brings the kit's view of the keyboard and pads up to the devices' state at this moment:
+// SDL gathers what the devices sent (and the test driver sends its scripted changes).
+void RefreshInputDevices();
 
 }  // namespace Kit

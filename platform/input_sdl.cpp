@@ -75,6 +75,45 @@ struct OpenPad {
 
 OpenPad pads[16];
 
+// Held keys by SDL scan code, as SDL's key events report them. Kept from the events rather
+// than read from SDL's own table so that every key event in SDL's queue counts alike,
+// whether a keyboard sent it or the test driver did.
+uint8_t heldKeys[SDL_NUM_SCANCODES];
+
+// Called by SDL as each event enters its queue (on the thread that gathers the events).
+int WatchKeyEvents(void*, SDL_Event* e) {
+  if ((e->type == SDL_KEYDOWN || e->type == SDL_KEYUP) && e->key.keysym.scancode >= 0 &&
+      e->key.keysym.scancode < SDL_NUM_SCANCODES) {
+    heldKeys[e->key.keysym.scancode] = e->type == SDL_KEYDOWN ? 1 : 0;
+  }
+  return 1;
+}
+
+// The SDL scan code of a DirectInput scan code: the first key of the table that gives it.
+SDL_Scancode SdlFromScanCode(int dik) {
+  for (const auto& pair : kScanCodes) {
+    if (pair.dik == dik) return pair.sdl;
+  }
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+// Sends the test driver's keyboard changes since the last call as SDL key events.
+void SendScriptedKeys() {
+  auto& driver = TestDriver::State();
+  for (int dik = 0; dik < 256; ++dik) {
+    if (driver.keys[dik] == driver.deliveredKeys[dik]) continue;
+    driver.deliveredKeys[dik] = driver.keys[dik];
+    const SDL_Scancode sc = SdlFromScanCode(dik);
+    if (sc == SDL_SCANCODE_UNKNOWN) continue;
+    SDL_Event e{};
+    e.type = driver.keys[dik] ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = driver.keys[dik] ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
+  }
+}
+
 int AxisValue(SDL_Joystick* j, int axis) {
   if (axis >= SDL_JoystickNumAxes(j)) return 0;
   int raw = SDL_JoystickGetAxis(j, axis);
@@ -138,16 +177,34 @@ int ScanCodeFromSdl(int sdlScancode) {
 }
 
 void OpenInputDevices() {
+  std::memset(heldKeys, 0, sizeof(heldKeys));
+  TestDriver::ForgetDeliveredInput();
+  SDL_AddEventWatch(WatchKeyEvents, nullptr);
   if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return;
   int n = SDL_NumJoysticks();
   for (int i = 0; i < n; ++i) OpenPadDevice(i);
 }
 
 void CloseInputDevices() {
+  SDL_DelEventWatch(WatchKeyEvents, nullptr);
+  std::memset(heldKeys, 0, sizeof(heldKeys));
+  TestDriver::ForgetDeliveredInput();
   for (auto& p : pads) {
     if (p.joystick) SDL_JoystickClose(p.joystick);
     p = OpenPad{};
   }
+}
+
+void RefreshInputDevices() {
+  auto& driver = TestDriver::State();
+  if (driver.enabled) {
+    TestDriver::ApplyDueInput();
+    for (int i = 0; i < 16; ++i) driver.padsSeen[i] = driver.pads[i];
+  }
+  if (!IsKitInitialized()) return;
+  if (driver.enabled) SendScriptedKeys();
+  // Gathers the window system's key events and updates the pads (SDL_JoystickUpdate).
+  SDL_PumpEvents();
 }
 
 void HandleInputEvent(const SDL_Event& e) {
@@ -165,19 +222,22 @@ void HandleInputEvent(const SDL_Event& e) {
   }
 }
 
+// The keys as they are at the moment of the call: callers read, wait and read again
+// without a message pass between (the key configuration does).
 int ReadKeyboardState(uint8_t keys[256]) {
-  auto& driver = TestDriver::State();
-  if (driver.enabled) {
-    if (driver.keyboardFailing) return -1;
+  std::memset(keys, 0, 256);
+  const auto& driver = TestDriver::State();
+  if (driver.enabled && driver.keyboardFailing) return -1;
+  RefreshInputDevices();
+  if (!IsKitInitialized()) {
+    // Without the kit open there is no SDL to send scripted keys through: tests that drive
+    // game code alone read the script as it stands.
+    if (!driver.enabled) return -1;
     std::memcpy(keys, driver.keys, 256);
     return 0;
   }
-  std::memset(keys, 0, 256);
-  if (!IsKitInitialized()) return -1;
-  int count = 0;
-  const Uint8* sdlKeys = SDL_GetKeyboardState(&count);
   for (const auto& pair : kScanCodes) {
-    if (pair.sdl < count && sdlKeys[pair.sdl]) keys[pair.dik] = 1;
+    if (heldKeys[pair.sdl]) keys[pair.dik] = 1;
   }
   return 0;
 }
@@ -196,15 +256,16 @@ int ReadPadRawState(int padNumber, PadRawState& state) {
   state = PadRawState{};
   for (auto& h : state.hat) h = -1;
   if (padNumber < 1 || padNumber > 16) return -1;
+  // The pad as it is at the moment of the call, like the keyboard.
+  RefreshInputDevices();
   auto& driver = TestDriver::State();
   if (driver.enabled) {
     if (padNumber > driver.padCount) return -1;
-    state = driver.pads[padNumber - 1];
+    state = driver.padsSeen[padNumber - 1];
     return 0;
   }
   SDL_Joystick* j = pads[padNumber - 1].joystick;
   if (!j || !SDL_JoystickGetAttached(j)) return -1;
-  SDL_JoystickUpdate();
   state.x = AxisValue(j, 0);
   state.y = AxisValue(j, 1);
   state.z = AxisValue(j, 2);

@@ -215,6 +215,7 @@ int PumpMessages() {
   TestDriver::OnPump();
   RunFinishedLoadJobs();
   if (!initialized) return -1;
+  RefreshInputDevices();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -251,6 +252,7 @@ int WaitMilliseconds(int ms) {
   auto& driver = TestDriver::State();
   if (driver.enabled) {
     driver.nowMs += ms;
+    driver.waitedMs += ms;
     return 0;
   }
   SDL_Delay(static_cast<Uint32>(ms));

@@ -18,13 +18,25 @@ bool IsEnabled();
 // Virtual milliseconds since Enable.
 int64_t Now();
 void AdvanceClock(int ms);
+// Virtual milliseconds the game has spent in WaitMilliseconds (asleep) since Enable.
+int64_t WaitedMilliseconds();
 
-// Scripted keyboard (DirectInput scan codes) and pads (1-based pad numbers).
+// Scripted keyboard (DirectInput scan codes) and pads (1-based pad numbers). These act on
+// the devices themselves, as a player's hands do: the game sees a change when the kit next
+// looks at its devices, which every key or pad read does. Key changes reach the game as SDL
+// key events through SDL's event queue, so only keys a keyboard can send (codes with an SDL
+// scan code) can be scripted.
 void SetKey(int scanCode, bool held);
 void ReleaseAllKeys();
 void SetPadCount(int count);
 void SetPadState(int padNumber, const PadRawState& state);
 PadRawState NeutralPadState();
+// The same changes at a later moment of the virtual clock (a key let go 120 ms after it
+// was pressed, say), whatever the game is doing then: drawing, waiting or loading.
+void SetKeyAt(int64_t atMs, int scanCode, bool held);
+void SetPadStateAt(int64_t atMs, int padNumber, const PadRawState& state);
+// Held now, let go holdMs later: a person's tap.
+void TapKey(int scanCode, int holdMs);
 // Makes ReadKeyboardState fail (returns -1) while set.
 void SetKeyboardFailure(bool failing);
 
@@ -48,5 +60,11 @@ bool DrawingSuppressed();
 bool ReadPresentedPicture(std::vector<uint8_t>& rgba, int& width, int& height);
 // One pixel of that picture as 0xAARRGGBB.
 uint32_t PresentedPixel(int x, int y);
+
+// The window's own picture as PresentFrame last left it (the 1280x720 picture scaled into
+// the window's drawable), RGBA8, top row first. Kept only while capture is on (off by
+// default and at Enable).
+void SetWindowCapture(bool on);
+bool ReadWindowPicture(std::vector<uint8_t>& rgba, int& width, int& height);
 
 }  // namespace Kit::TestDriver

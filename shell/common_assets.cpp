@@ -9,6 +9,7 @@
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "shell/frame_loop.h"
 #include "shell/kit_adapter.h"
 #include "shell/sound_manager.h"
 #include "state/asset_tables.h"
@@ -31,13 +32,11 @@ std::string Numbered(const char* prefix, int n, const char* suffix) {
 // The loading screen of the common set: runs unpaced while loads are pending.
 void ShowLoadingScreen(ObjectHandle logo) {
   if (Kit::PumpMessages() != 0) return;
-  const uint32_t white = Kit::MakePackedColor(255, 255, 255);
   for (int k = 0; Kit::CountPendingLoads() != 0; ++k) {
     Kit::ClearRenderTarget();
-    ShellKit::SetBlendMode(1, static_cast<int>(std::sin(static_cast<double>(static_cast<float>(k) * 0.05f)) * 128 + 128));
     char text[64];
     std::snprintf(text, sizeof(text), "NowLoading %d", Kit::CountPendingLoads());
-    ShellKit::DrawTextLine(1120, 688, white, text);
+    DrawLoadingText(k, text);
     ShellKit::SetBlendMode(0, 255);
     ShellKit::DrawImageRotated(640, 380, 0.5, 0.0, logo, 1);
     Kit::PresentFrame();

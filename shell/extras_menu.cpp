@@ -62,11 +62,6 @@ void DrawPageArrow(int tip, int base, float a) {
                                 1);
 }
 
-void DrawLoadingText(int k) {
-  ShellKit::SetBlendMode(1, static_cast<int>(std::sin(static_cast<float>(k) * 0.05f) * 128 + 128));
-  ShellKit::DrawTextLine(1120, 688, Kit::MakePackedColor(255, 255, 255), "NowLoading");
-}
-
 void ReleaseMusicRoomPcm() {
   if (musicRoomPcm != -1) ScreenKit::ReleasePcmBuffer(musicRoomPcm);
   musicRoomPcm = -1;
@@ -190,7 +185,7 @@ void PlayMusicRoomTrack(int track) {
     Kit::ClearRenderTarget();
     ShellKit::SetBlendMode(1, 96);
     ShellKit::DrawImage(0, 0, snapshot, 0);
-    DrawLoadingText(k);
+    DrawLoadingText(k, "NowLoading");
     Kit::PresentFrame();
     const int before = fadeLevel;
     fadeLevel -= 3;
@@ -200,8 +195,7 @@ void PlayMusicRoomTrack(int track) {
     if (fadeLevel > before - 4) fadeLevel = before - 4;
     fadeActive = fadeLevel > 0 ? 1 : 0;
     k += 1;
-    while (Kit::GetMillisecondClock() - start < 16) {
-    }
+    WaitUntilElapsed(start, 16);
     open = Kit::PumpMessages() == 0;
   }
 
@@ -222,7 +216,7 @@ void PlayMusicRoomTrack(int track) {
     Kit::ClearRenderTarget();
     ShellKit::SetBlendMode(1, 192);
     ShellKit::DrawImage(0, 0, snapshot, 0);
-    DrawLoadingText(k);
+    DrawLoadingText(k, "NowLoading");
     Kit::PresentFrame();
     k += 1;
     open = Kit::PumpMessages() == 0;

@@ -1,10 +1,16 @@
 #include "shell/program_entry.h"
 
+#include <strings.h>
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "action/action_calls.h"
 #include "platform/drawing.h"
 #include "platform/input.h"
+#include "platform/services.h"
 #include "platform/system.h"
 #include "shell/common_assets.h"
 #include "shell/frame_loop.h"
@@ -23,6 +29,27 @@
 namespace {
 
 constexpr int kTitleIdleFrames = 10800;
+
+// A first start without the game's data shows nothing but a black screen and a log full
+// of failed loads: say once, on standard error and in the log, what is missing and where
+// to get a stand-in set. The game then goes on as it would.
+void ReportMissingGameData() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
+    // Asset paths are looked up whatever the case of their names, so the data is too.
+    const std::string name = it->path().filename().string();
+    if (strcasecmp(name.c_str(), "Vyk") == 0 || strcasecmp(name.c_str(), "Vyk.dat") == 0) return;
+  }
+  char text[1024];
+  std::snprintf(text, sizeof(text),
+                "No game data found in the working directory %s (no \"Vyk\" folder and no \"Vyk.dat\"). "
+                "scripts/run-game.sh makes a placeholder data set and starts the game on it.",
+                here.string().c_str());
+  std::fprintf(stderr, "%s\n", text);
+  Kit::LogLine("%s", text);
+}
 
 void StartTitle() {
   frameCounter = 0;
@@ -269,6 +296,7 @@ int WinMain() {
   ShellKit::SetTextureFilter(1);
   Kit::SetRunInBackground(1);
   if (Kit::InitializeKit() == -1) return -1;
+  ReportMissingGameData();
   Kit::SelectRenderTarget(-2);
   if (RunNoticeSplash()) RunTitleLoop();
   Shutdown();

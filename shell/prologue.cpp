@@ -59,13 +59,11 @@ void MovePortrait(TalkPortrait& p, int listeningX, int speakingX, int outX) {
 
 void LoadingFrames() {
   if (Kit::PumpMessages() != 0) return;
-  const uint32_t white = Kit::MakePackedColor(255, 255, 255);
   for (int k = 0; ScreenKit::CountPendingLoads() != 0; ++k) {
     Kit::ClearRenderTarget();
-    ShellKit::SetBlendMode(1, static_cast<int>(std::sin(static_cast<float>(k) * 0.05f) * 128 + 128));
     char text[32];
     std::snprintf(text, sizeof(text), "NowLoading %d", ScreenKit::CountPendingLoads());
-    ShellKit::DrawTextLine(1120, 688, white, text);
+    DrawLoadingText(k, text);
     Kit::PresentFrame();
     if (Kit::PumpMessages() != 0) break;
   }

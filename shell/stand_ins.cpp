@@ -8,6 +8,7 @@ namespace StandIn {
 namespace {
 struct Registry {
   std::map<std::string, std::deque<int>> queued;
+  bool recording = false;
   std::vector<std::string> calls;
   std::function<void(const std::string&)> observer;
 };
@@ -18,20 +19,16 @@ Registry& State() {
 }  // namespace
 
 int Called(const char* name, int fallback) {
-  Registry& r = State();
-  r.calls.emplace_back(name);
-  if (r.observer) r.observer(name);
-  auto it = r.queued.find(name);
-  if (it == r.queued.end() || it->second.empty()) return fallback;
-  int result = it->second.front();
-  it->second.pop_front();
+  int result = fallback;
+  TakeQueued(name, result);
   return result;
 }
 
 bool TakeQueued(const char* name, int& result) {
   Registry& r = State();
-  r.calls.emplace_back(name);
+  if (r.recording) r.calls.emplace_back(name);
   if (r.observer) r.observer(name);
+  if (r.queued.empty()) return false;
   auto it = r.queued.find(name);
   if (it == r.queued.end() || it->second.empty()) return false;
   result = it->second.front();
@@ -44,6 +41,7 @@ void QueueResults(const std::string& name, std::vector<int> results) {
   q.insert(q.end(), results.begin(), results.end());
 }
 
+void SetRecording(bool on) { State().recording = on; }
 const std::vector<std::string>& Calls() { return State().calls; }
 void SetObserver(std::function<void(const std::string&)> observer) { State().observer = std::move(observer); }
 void Reset() { State() = Registry{}; }

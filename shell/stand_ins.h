@@ -1,6 +1,8 @@
 // Routines of screens and subsystems that are not built yet stand in with the least body
-// that keeps the game's flow going. Each records its call here and returns a fixed result,
-// or the next result a test has queued for it, so the flow around it can be exercised.
+// that keeps the game's flow going. Each returns a fixed result, or the next result a test
+// has queued for it, and records its call while a test has asked for the record, so the
+// flow around it can be exercised. The game itself keeps no record: it would grow by an
+// entry every frame.
 #pragma once
 #include <functional>
 #include <string>
@@ -19,6 +21,8 @@ bool TakeQueued(const char* name, int& result);
 
 // Test side.
 void QueueResults(const std::string& name, std::vector<int> results);
+// Calls are recorded only while this is on; Reset turns it off.
+void SetRecording(bool on);
 const std::vector<std::string>& Calls();
 void SetObserver(std::function<void(const std::string&)> observer);
 void Reset();

@@ -127,8 +127,13 @@ void DrawTitleScene() {
 }
 
 void DrawStripeBackground() {
+  // Back to at most 10000 a step at a time, passing the window messages at each step; a
+  // closing window ends the steps.
   int t = frameCounter;
-  if (t > 10000) t = (t - 1) % 10000 + 1;  // the same row as taking 10000 off until it is at most 10000
+  while (t > 10000) {
+    if (Kit::PumpMessages() != 0) break;
+    t -= 10000;
+  }
 
   int w = 0, h = 0;
   const ObjectHandle source = talkFacesLeft[0];

@@ -64,8 +64,12 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// One move of the scripted player: once its condition holds, hold `keys` (and the first
-// pad's `padButton`) for `holdPumps` frames.
+// A person's tap: pressed, held about seven frames, let go.
+constexpr int kTapMs = 120;
+
+// One move of the scripted player: once its condition holds, press `keys` (and the first
+// pad's `padButton`) and let go `holdMs` later on the game's clock, whatever the game is
+// doing by then.
 struct Move {
   const char* what;
   bool newScreen;     // wait for a screen to start (the frame counter starting again)
@@ -73,7 +77,7 @@ struct Move {
   int afterPumps;     // without a new screen: this many frames after the last move first
   std::vector<int> keys;
   int padButton = -1;
-  int holdPumps = 1;
+  int holdMs = kTapMs;
   bool sampleMemory = false;  // note the memory as this move starts
 };
 
@@ -99,8 +103,7 @@ class Walker {
     if (frameCounter < lastFrameCounter_) screenStarts_ += 1;
     lastFrameCounter_ = frameCounter;
 
-    if (holding_ > 0) {
-      if (--holding_ == 0) ReleaseAll();
+    if (Kit::TestDriver::Now() < releaseAt_) {
       lastMoveEnd_ = pump;
       return;
     }
@@ -114,24 +117,16 @@ class Walker {
                   static_cast<long long>(pump), m.what);
     }
     if (m.sampleMemory) samples.push_back({HeapInUse(), ResidentBytes()});
-    for (int key : m.keys) Kit::TestDriver::SetKey(key, true);
+    for (int key : m.keys) Kit::TestDriver::TapKey(key, m.holdMs);
     if (m.padButton >= 0) {
       Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
       pad.buttons[m.padButton] = 0x80;
       Kit::TestDriver::SetPadState(1, pad);
+      Kit::TestDriver::SetPadStateAt(Kit::TestDriver::Now() + m.holdMs, 1, Kit::TestDriver::NeutralPadState());
     }
-    holding_ = m.holdPumps;
+    releaseAt_ = Kit::TestDriver::Now() + m.holdMs;
     startsAtLastMove_ = screenStarts_;
     next += 1;
-  }
-
-  // A player lets go of the keys while the game waits (the key-configuration screen waits
-  // half a second before it looks at the keys).
-  void OnWait(int ms) {
-    if (ms >= 300 && holding_ > 0) {
-      holding_ = 0;
-      ReleaseAll();
-    }
   }
 
   size_t next = 0;
@@ -139,12 +134,8 @@ class Walker {
   std::vector<Sample> samples;
 
  private:
-  static void ReleaseAll() {
-    Kit::TestDriver::ReleaseAllKeys();
-    Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
-  }
   std::vector<Move> moves_;
-  int holding_ = 0;
+  int64_t releaseAt_ = 0;
   int lastFrameCounter_ = 0;
   int screenStarts_ = 0;
   int startsAtLastMove_ = 0;
@@ -152,11 +143,13 @@ class Walker {
   std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
 };
 
-Walker* activeWalker = nullptr;
-int (*realWait)(int) = nullptr;
-int WatchedWait(int ms) {
-  if (activeWalker) activeWalker->OnWait(ms);
-  return realWait(ms);
+// Frames on which the key configuration drew its cursor mark on the "back" row: the
+// screen stayed open after the tap that opened it and took the cancel.
+int keyConfigBackRowMarks = 0;
+int (*realTriangle)(int, int, int, int, int, int, uint32_t, int) = nullptr;
+int WatchedTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour, int filled) {
+  if (x1 == 90 && x2 == 90 && x3 == 97 && y1 == 100 + 30 * 15) keyConfigBackRowMarks += 1;
+  return realTriangle(x1, y1, x2, y2, x3, y3, colour, filled);
 }
 
 class GameWalk : public ::testing::Test {
@@ -196,15 +189,17 @@ TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
   // Each move waits only as long as the screen needs before it takes that input (menus
   // move after 11 frames and confirm after 31, options confirm after 21, the key
   // configuration after 16, the pause menu after 11, play input after frame 180).
+  // A tap that leaves a screen for the title is still held when the title first looks at
+  // the keys, and opens the title menu at once, as it does for a person; after a fade the
+  // key is long let go and the title waits for its own tap.
   const std::vector<Move> story = {
-      {"title: open the menu", true, 3, 0, {KEY_Z}},
       {"menu: story", true, 32, 0, {KEY_Z}},
       {"prologue: pause", true, 182, 0, {}, kPause},
       {"pause: down to the title item", false, 0, 12, {KEY_DOWN}},
       {"pause: back to the title", false, 0, 12, {KEY_Z}},
   };
   std::vector<Move> moves = {
-      {"splash: hold confirm past frame 31, let go", false, 35, 0, {KEY_Z}, -1, 10},
+      {"splash: hold confirm past frame 31, let go", false, 35, 0, {KEY_Z}, -1, 170},
       {"title: open the menu", true, 3, 0, {KEY_Z}},
       {"menu: down to options", true, 12, 0, {KEY_DOWN}},
       {"menu: options", false, 32, 0, {KEY_Z}},
@@ -212,33 +207,32 @@ TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
       {"key configuration: cancel to back", true, 17, 0, {KEY_X}},
       {"key configuration: back", false, 0, 17, {KEY_Z}},
       {"options: cancel to return", false, 0, 22, {KEY_X}},
-      {"options: return", false, 0, 22, {KEY_Z}},
-      {"title: open the menu", true, 3, 0, {KEY_Z}},
+      {"options: return (the held tap opens the title menu)", false, 0, 22, {KEY_Z}},
       {"menu: down to options", true, 12, 0, {KEY_DOWN}},
       {"menu: down to records", false, 0, 12, {KEY_DOWN}},
       {"menu: records", false, 32, 0, {KEY_Z}},
-      {"records: back", true, 32, 0, {KEY_X}},
+      {"records: back (the held tap opens the title menu)", true, 32, 0, {KEY_X}},
   };
   moves.insert(moves.end(), story.begin(), story.end());
+  moves.push_back({"title: open the menu", true, 3, 0, {KEY_Z}, -1, kTapMs, true});  // after round trip 1
   moves.insert(moves.end(), story.begin(), story.end());
-  moves[moves.size() - story.size()].sampleMemory = true;  // back on the title after round trip 1
-  moves.push_back({"title: open the menu", true, 3, 0, {KEY_Z}, -1, 1, true});  // after round trip 2
+  moves.push_back({"title: open the menu", true, 3, 0, {KEY_Z}, -1, kTapMs, true});  // after round trip 2
   moves.push_back({"menu: up to quit", true, 12, 0, {KEY_UP}});
   moves.push_back({"menu: quit", false, 32, 0, {KEY_Z}});
 
   Walker walker(moves);
-  activeWalker = &walker;
-  realWait = ScreenKit::CurrentOps().WaitMilliseconds;
-  ScreenKit::CurrentOps().WaitMilliseconds = WatchedWait;
   Kit::TestDriver::SetFrameCallback([&](int64_t pump) { walker.OnPump(pump); });
+  keyConfigBackRowMarks = 0;
+  realTriangle = ScreenKit::CurrentOps().DrawScreenTriangle;
+  ScreenKit::CurrentOps().DrawScreenTriangle = WatchedTriangle;
 
   const int result = WinMain();
-  ScreenKit::CurrentOps().WaitMilliseconds = realWait;
-  activeWalker = nullptr;
+  ScreenKit::CurrentOps().DrawScreenTriangle = realTriangle;
   ASSERT_EQ(result, 0);
   ASSERT_FALSE(walker.timedOut) << "the walk got stuck before: "
                                 << (walker.next < moves.size() ? moves[walker.next].what : "the end");
   EXPECT_EQ(walker.next, moves.size()) << "the game ended before: " << moves[walker.next].what;
+  EXPECT_GE(keyConfigBackRowMarks, 17) << "the key configuration did not stay open after the tap that opened it";
 
   // "config.dat" is written at the orderly end, with the first start's settings.
   const std::vector<uint8_t> configBytes = ReadBytes(SavedFile("config.dat"));

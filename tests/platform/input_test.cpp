@@ -58,6 +58,84 @@ TEST_F(KitTest, ScriptedKeysReadExactlyOne) {
   EXPECT_EQ(Kit::ReadKeyboardState(keys), -1);
 }
 
+// The calling code reads the devices, waits and reads again without a message pass between
+// (the key configuration waits half a second after the tap that opened it): each read
+// reports the devices as they are at that moment.
+TEST_F(KitTest, ReadsSeeChangesMadeDuringAWaitWithoutAMessagePass) {
+  Kit::TestDriver::SetPadCount(1);
+  Kit::PadRawState pressed = Kit::TestDriver::NeutralPadState();
+  pressed.buttons[0] = 0x80;
+  Kit::TestDriver::SetPadState(1, pressed);
+  Kit::TestDriver::TapKey(0x2C, 120);
+  Kit::TestDriver::SetPadStateAt(Kit::TestDriver::Now() + 120, 1, Kit::TestDriver::NeutralPadState());
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  uint8_t keys[256];
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x2C], 1);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0x10);
+
+  Kit::WaitMilliseconds(500);
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x2C], 0) << "let go during the wait";
+  EXPECT_EQ(Kit::ReadPadBits(1), 0) << "let go during the wait";
+
+  // And a press during a wait shows at once too.
+  Kit::TestDriver::SetKeyAt(Kit::TestDriver::Now() + 10, 0x2D, true);
+  Kit::WaitMilliseconds(20);
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x2D], 1);
+}
+
+// Key state follows the key events in SDL's queue, whichever sent them: a keyboard through
+// the window system, or the test driver's script.
+TEST_F(KitTest, KeyEventsInSdlsQueueAreWhatTheReadsReport) {
+  uint8_t keys[256];
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = SDL_SCANCODE_Q;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x10], 1);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x10], 0);
+
+  // A scripted key goes through the same queue.
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  Kit::TestDriver::SetKey(0xC8, true);  // up
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0xC8], 1);
+  SDL_Event queued[8];
+  const int n = SDL_PeepEvents(queued, 8, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(queued[0].type, SDL_KEYDOWN);
+  EXPECT_EQ(queued[0].key.keysym.scancode, SDL_SCANCODE_UP);
+}
+
+// Game code tested without opening the kit still reads the scripted keys and pads; with
+// neither the kit nor the driver there is nothing to read.
+TEST(KitClosed, ScriptedInputReadsAsItStands) {
+  Kit::TestDriver::Enable();
+  Kit::TestDriver::SetPadCount(1);
+  Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
+  pad.buttons[1] = 0x80;
+  Kit::TestDriver::SetPadState(1, pad);
+  Kit::TestDriver::TapKey(0x2C, 100);
+  uint8_t keys[256];
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x2C], 1);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0x20);
+  Kit::TestDriver::AdvanceClock(100);
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  EXPECT_EQ(keys[0x2C], 0);
+  Kit::TestDriver::Disable();
+  EXPECT_EQ(Kit::ReadKeyboardState(keys), -1);
+  EXPECT_EQ(keys[0x2C], 0);
+}
+
 TEST_F(KitTest, PadBitsFollowSticksHatsAndButtons) {
   Kit::TestDriver::SetPadCount(1);
   struct Case {

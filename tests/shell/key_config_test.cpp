@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/input.h"
 #include "platform/services.h"
 #include "shell/key_bindings.h"
 #include "shell/screens.h"
@@ -42,6 +43,22 @@ TEST_F(KeyConfig, ConfirmOrCancelHeldOnOpeningLeavesAtOnceWritingTheFileUnchange
   EXPECT_EQ(RunKeyConfigScreen(), 0);
   EXPECT_EQ(Presents(), presents);
   EXPECT_EQ(IniText(), FormatKeyConfigText());
+  Kit::TestDriver::ReleaseAllKeys();
+}
+
+TEST_F(KeyConfig, OpensByATapOfConfirm) {
+  // The options menu reads Z and opens the screen at once; the player lets go 120 ms
+  // later, inside the screen's half-second wait, and the screen stays until Esc.
+  Kit::TestDriver::TapKey(KEY_Z, 120);
+  uint8_t keys[256];
+  ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
+  ASSERT_EQ(keys[KEY_Z], 1);
+  const int presents = Presents();
+  SetFrameScript([presents](int64_t) {
+    Kit::TestDriver::SetKey(KEY_ESCAPE, Kit::TestDriver::PresentCount() - presents >= 20);
+  });
+  EXPECT_EQ(RunKeyConfigScreen(), SCENE_QUIT);
+  EXPECT_EQ(Presents() - presents, 21);
   Kit::TestDriver::ReleaseAllKeys();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/services.h"
 #include "shell/key_bindings.h"
 #include "shell/program_entry.h"
 #include "shell/sound_manager.h"
@@ -67,7 +68,7 @@ TEST_F(Program, SplashIsSkippedOnReleaseAfterFrame30) {
   };
   for (const Case& c : cases) {
     ResetSharedRecords();
-    StandIn::Reset();
+    FreshStandIns();
     Kit::TestDriver::Enable();
     SetFrameScript(nullptr);
     std::vector<int64_t> starts;
@@ -89,6 +90,78 @@ TEST_F(Program, SplashIsSkippedOnReleaseAfterFrame30) {
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts[0], c.splashFrames) << "key " << c.key << " released at " << c.release;
   }
+}
+
+// Started where there is no game data, the game says so once on standard error and in
+// the log, and goes on; with the data folder or its archive (any case) it says nothing.
+TEST_F(Program, MissingGameDataIsReportedOnce) {
+  namespace fs = std::filesystem;
+  const fs::path oldDir = fs::current_path();
+  const fs::path dir = fs::path(root_) / "game";
+  const struct {
+    const char* present;  // nullptr: an empty folder
+    bool folder;
+    bool reported;
+  } cases[] = {
+      {nullptr, false, true}, {"Vyk", true, false}, {"vyk", true, false},
+      {"Vyk.dat", false, false}, {"VYK.DAT", false, false}, {"Vyk.txt", false, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (c.present && c.folder) fs::create_directories(dir / c.present);
+    if (c.present && !c.folder) WriteBytes((dir / c.present).string(), "x", 1);
+    fs::current_path(dir);
+    Kit::SetLogPath((dir / "Log.txt").string());
+    Kit::TestDriver::Enable();
+    SetFrameScript([](int64_t) { SetKey(0x01, PresentCount() >= 3); });
+    testing::internal::CaptureStderr();
+    const int result = WinMain();
+    const std::string err = testing::internal::GetCapturedStderr();
+    Kit::SetLogPath("");
+    fs::current_path(oldDir);
+    EXPECT_EQ(result, 0);
+    const std::vector<uint8_t> logBytes = ReadBytes((dir / "Log.txt").string());
+    const std::string log(logBytes.begin(), logBytes.end());
+    const std::string message = "No game data found in the working directory " + dir.string();
+    const auto count = [&](const std::string& text) {
+      size_t n = 0;
+      for (size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1)) n += 1;
+      return n;
+    };
+    const char* what = c.present ? c.present : "empty folder";
+    EXPECT_EQ(count(err), c.reported ? 1u : 0u) << what << ": " << err;
+    EXPECT_EQ(count(log), c.reported ? 1u : 0u) << what << ": " << log;
+    if (c.reported) {
+      EXPECT_NE(err.find("scripts/run-game.sh"), std::string::npos) << err;
+    }
+  }
+}
+
+TEST_F(Program, TheGameKeepsNoRecordOfStandInCalls) {
+  // As the game starts: nothing asked for a record. The story's prologue calls stand-ins
+  // every frame for 300 frames; the record stays empty.
+  StandIn::Reset();
+  StandIn::QueueResults("RunTitleMenu", {TITLE_ITEM_STORY});
+  static int calls;
+  calls = 0;
+  StandIn::SetObserver([](const std::string&) { calls += 1; });
+  SetFrameScript([](int64_t) {
+    SetKey(0x2C, PresentCount() == 400);
+    SetKey(0x01, PresentCount() >= 700);
+  });
+  EXPECT_EQ(WinMain(), 0);
+  EXPECT_GT(calls, 300);
+  EXPECT_TRUE(StandIn::Calls().empty()) << StandIn::Calls().size() << " calls recorded";
+
+  // A queued result is still served without a record.
+  StandIn::QueueResults("Probe", {7});
+  EXPECT_EQ(StandIn::Called("Probe", 0), 7);
+  EXPECT_EQ(StandIn::Called("Probe", 0), 0);
+  EXPECT_TRUE(StandIn::Calls().empty());
+  StandIn::SetRecording(true);
+  StandIn::Called("Probe", 0);
+  EXPECT_EQ(StandIn::Calls(), std::vector<std::string>{"Probe"});
 }
 
 TEST_F(Program, EscDuringTheSplashWritesTheDefaultConfigAndEnds) {
@@ -191,7 +264,7 @@ TEST_F(Flow, TitleMenuDispatch) {
   config.talkScenes = 0;
   config.tutorialPending = 0;
   for (const Case& c : cases) {
-    StandIn::Reset();
+    FreshStandIns();
     if (c.screen) StandIn::QueueResults(c.screen, {c.screenResult});
     EXPECT_EQ(DispatchTitleMenuResult(c.menuResult), c.step) << c.menuResult << " " << (c.screen ? c.screen : "");
     if (c.screen) {
@@ -272,7 +345,7 @@ TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
       {0, 0, stages},
   };
   for (const Case& c : cases) {
-    StandIn::Reset();
+    FreshStandIns();
     Kit::TestDriver::Enable();
     SetFrameScript(nullptr);
     config.talkScenes = c.talk;
@@ -316,7 +389,7 @@ TEST_F(Flow, StoryPassesScreenResultsUp) {
   config.talkScenes = 0;
   config.tutorialPending = 1;
   for (const Case& c : cases) {
-    StandIn::Reset();
+    FreshStandIns();
     for (auto& [name, results] : c.queued) StandIn::QueueResults(name, results);
     EXPECT_EQ(RunStoryMode(), c.result);
     EXPECT_EQ(StandIn::Calls(), c.calls);
@@ -333,7 +406,7 @@ TEST_F(Flow, PauseMenuInThePrologueLeadsToTitleOrQuit) {
   config.talkScenes = 1;
   for (const Case& c : cases) {
     FakeShellKit::Install();
-    StandIn::Reset();
+    FreshStandIns();
     StandIn::QueueResults("RunPrologueTalk", {1});
     StandIn::QueueResults("RunPauseMenu", {c.pause});
     EXPECT_EQ(RunStoryMode(), c.result) << c.pause;

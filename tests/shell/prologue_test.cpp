@@ -5,6 +5,8 @@
 
 #include "action/frame_timers.h"
 #include "platform/services.h"
+#include "shell/kit_adapter.h"
+#include "shell/screen_kit.h"
 #include "shell/screen_texts.h"
 #include "shell/screens.h"
 #include "screen_fixture.h"
@@ -123,6 +125,34 @@ TEST_F(Prologue, PortraitsSlideTowardTheirModesTargets) {
     DrawTalkWindow();
     EXPECT_EQ(leftPortrait.x, c.leftAfter) << c.mode;
     EXPECT_EQ(rightPortrait.x, c.rightAfter) << c.mode;
+  }
+}
+
+// The loading screen's pulse: the product k * 0.05 in single precision, its sine in
+// double. Frame 3173 is where a single-precision sine would reach 1.0 and ask for 256.
+std::vector<int>* loadingStrengths;
+int64_t loadingFramesLeft;
+TEST_F(Prologue, LoadingPulseTakesItsSineInDouble) {
+  std::vector<int> strengths;
+  loadingStrengths = &strengths;
+  loadingFramesLeft = 3175;
+  ShellKit::CurrentOps().SetBlendMode = [](int mode, int strength) {
+    if (mode == 1) loadingStrengths->push_back(strength);
+    return 0;
+  };
+  ScreenKit::CurrentOps().CountPendingLoads = [] { return loadingFramesLeft > 0 ? 1 : 0; };
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  SetFrameScript([](int64_t) { loadingFramesLeft -= 1; });
+  LoadPrologueAssets();
+  Kit::TestDriver::SetDrawingSuppressed(false);
+  ASSERT_GE(strengths.size(), 3174u);
+  const struct {
+    int k, strength;
+  } cases[] = {{0, 128}, {31, 255}, {63, 126}, {94, 0}, {1000, 94}, {3173, 255}};
+  for (const auto& c : cases) EXPECT_EQ(strengths[c.k], c.strength) << "frame " << c.k;
+  for (size_t k = 0; k < strengths.size(); ++k) {
+    ASSERT_LE(strengths[k], 255) << "frame " << k;
+    ASSERT_GE(strengths[k], 0) << "frame " << k;
   }
 }
 

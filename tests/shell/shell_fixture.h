@@ -73,6 +73,12 @@ inline void ResetSharedRecords() {
   for (auto& b : bossRecords) b = BossRecord{};
 }
 
+// Stand-ins back at their start, recording their calls for the test to read.
+inline void FreshStandIns() {
+  StandIn::Reset();
+  StandIn::SetRecording(true);
+}
+
 class DataFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,7 +88,7 @@ class DataFolderTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", root_.c_str(), 1);
     ResetSharedRecords();
     FakeShellKit::Install();
-    StandIn::Reset();
+    FreshStandIns();
   }
   void TearDown() override {
     FakeShellKit::Uninstall();

@@ -95,6 +95,32 @@ TEST_F(TitleMenu, StripeBackdropWithoutAPictureSizeDrawsNothing) {
   EXPECT_EQ(Get().liveImages.size(), live) << "the two row pictures are released each frame";
 }
 
+// Past frame 10000 the backdrop takes 10000 off its frame count a step at a time and
+// passes the window messages at each step; a closing window ends the steps early.
+TEST_F(TitleMenu, StripeBackdropPassesTheMessagesAsItCountsDown) {
+  Get().imageWidth = 64;
+  Get().imageHeight = 64;
+  const struct {
+    int frame;
+    bool closing;
+    int pumps;
+    int firstRow;
+  } cases[] = {
+      {10000, false, 0, 10000 % 64}, {10001, false, 1, 1}, {30001, false, 3, 1}, {30001, true, 1, 30001 % 64},
+  };
+  for (const auto& c : cases) {
+    if (c.closing) Kit::TestDriver::RequestWindowClose();
+    Get().subImageRows.clear();
+    frameCounter = c.frame;
+    const int64_t pumps = Kit::TestDriver::PumpCount();
+    DrawStripeBackground();
+    EXPECT_EQ(Kit::TestDriver::PumpCount() - pumps, c.pumps) << c.frame;
+    ASSERT_EQ(Get().subImageRows.size(), 2u);
+    EXPECT_EQ(Get().subImageRows[0], c.firstRow) << c.frame;
+    EXPECT_EQ(Get().subImageRows[1], (c.firstRow + 500) % 64) << c.frame;
+  }
+}
+
 // Memory stays flat: every picture, model and light the title, its menu and the options
 // make is gone again by the next round.
 TEST_F(TitleMenu, FiftyTitleOptionsRoundTripsKeepTheSameLiveObjects) {

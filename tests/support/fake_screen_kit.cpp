@@ -56,8 +56,9 @@ int Rect(int x1, int y1, int x2, int y2, uint32_t, int filled) {
 
 // Screen table.
 ObjectHandle Target(int, int) { return NewImage(); }
-ObjectHandle Sub(int, int, int, int, ObjectHandle) {
+ObjectHandle Sub(int, int y, int, int, ObjectHandle) {
   ++S().subImages;
+  S().subImageRows.push_back(y);
   return NewImage();
 }
 int Size(ObjectHandle, int* w, int* h) {

@@ -32,6 +32,7 @@ struct State {
   std::vector<Rectangle> rectangles;       // filled rectangles (shell table)
   int stretchedDraws = 0;
   int subImages = 0;
+  std::vector<int> subImageRows;           // top row of each sub-image, in order
   int imageWidth = 64, imageHeight = 64;   // what QueryImageSize reports
   bool spectrumFails = false;
   float spectrumValue = 0.01f;             // every bin of a successful analysis
