@@ -1,7 +1,10 @@
 // Every effect, debris and item pool full, one frame of them: the update alone (the kit
 // calls answered by empty stand-ins) and the whole frame submitted to the real kit on the
-// offscreen screen (the CPU time of the main thread until the frame is handed over; the
-// present and the GL finish are outside the timing).
+// offscreen screen (the CPU time of the main thread until every batch is drawn out to the
+// GL; the present and the GL finish are outside the timing). draw_calls is the frame's GL
+// draw calls as the kit counts them. The frame's argument keeps drawing off the GL (0: the
+// kit's own work alone) or on it (1: with the GL driver's share, which on the offscreen
+// driver includes the software vertex work of every draw).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <time.h>
@@ -16,9 +19,11 @@
 #include "action/play_kit.h"
 #include "model/model.h"
 #include "platform/drawing.h"
+#include "platform/kit_modules.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/system.h"
+#include "platform/test_driver.h"
 #include "shell/common_assets.h"
 #include "shell/kit_adapter.h"
 #include "state/asset_tables.h"
@@ -239,11 +244,14 @@ void BM_FullPoolsFrameOnTheKit(benchmark::State& state) {
   FillPools();
   Save(*saved);
   PlayKit::RestoreDefaultOps();
+  const bool toGl = state.range(0) != 0;
   // One frame first: device buffers are made and the driver compiles its shader variants.
   RunFrame();
   Kit::PresentFrame();
   glFinish();
+  Kit::TestDriver::SetDrawingSuppressed(!toGl);
   double ms = 0;
+  long long drawCalls = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Restore(*saved);
@@ -251,15 +259,20 @@ void BM_FullPoolsFrameOnTheKit(benchmark::State& state) {
     state.ResumeTiming();
     const double t0 = ThreadCpuMs();
     RunFrame();
+    Kit::FlushGraphicsBatch();
     ms += ThreadCpuMs() - t0;
     state.PauseTiming();
     Kit::PresentFrame();
     glFinish();
+    drawCalls += Kit::CountDrawCallsLastFrame();
     state.ResumeTiming();
   }
   state.counters["frame_cpu_ms"] = ms / static_cast<double>(state.iterations());
+  Kit::TestDriver::SetDrawingSuppressed(false);
+  state.counters["draw_calls"] = static_cast<double>(drawCalls) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_FullPoolsFrameOnTheKit)->Unit(benchmark::kMillisecond);
+// Arguments: 0 drawing kept off the GL, 1 on it.
+BENCHMARK(BM_FullPoolsFrameOnTheKit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,6 +25,8 @@ void ReleasePendingBatch(BatchFlush flush) {
   if (pendingBatch == flush) pendingBatch = nullptr;
 }
 
+bool IsPendingBatch(BatchFlush flush) { return pendingBatch == flush; }
+
 void FlushGraphicsBatch() {
   if (!pendingBatch) return;
   BatchFlush flush = pendingBatch;

@@ -21,6 +21,8 @@ using BatchFlush = void (*)();
 void ClaimPendingBatch(BatchFlush flush);
 // The batch drawn out by `flush` holds nothing any more.
 void ReleasePendingBatch(BatchFlush flush);
+// Whether the batch drawn out by `flush` is the one holding vertices.
+bool IsPendingBatch(BatchFlush flush);
 // FlushGraphicsBatch (kit_modules.h) draws out whichever batch holds vertices.
 
 // Counts one GL draw call into the frame's figure (CountDrawCallsThisFrame).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/draw_batch.h"
@@ -64,9 +65,23 @@ struct ListDevice {
   std::vector<float> pairs;  // maxBones (bone, weight) per vertex
   int maxBones = 0;
   std::vector<GpuVertex> skinned;
+  // Lists with the same device contents share one copy (see sharedDevices).
+  int users = 1;
+  std::string shareKey;
 };
 
 std::unordered_set<ListDevice*> liveDevices;
+// Unskinned lists of up to kShareableVertices vertices whose device contents are the same
+// (a model file loaded more than once) share one device copy, keyed by those contents, so
+// that draws of either gather into one run of instances.
+constexpr int kShareableVertices = 4096;
+std::unordered_map<std::string, ListDevice*> sharedDevices;
+
+void Unshare(ListDevice* d) {
+  if (d->shareKey.empty()) return;
+  auto it = sharedDevices.find(d->shareKey);
+  if (it != sharedDevices.end() && it->second == d) sharedDevices.erase(it);
+}
 
 void DeleteGlObjects(ListDevice& d) {
   if (d.vbo) glDeleteBuffers(1, &d.vbo);
@@ -172,6 +187,19 @@ ListDevice* CreateListDevice(const RenderList& list) {
   };
   copyTriangles(list.indices, list.indexCount, indices);
   copyTriangles(list.outlineIndices, list.outlineIndexCount, outline);
+  std::string key;
+  if (list.vertexType == 0 && list.vertexCount <= kShareableVertices) {
+    const size_t counts[3] = {verts.size(), indices.size(), outline.size()};
+    key.append(reinterpret_cast<const char*>(counts), sizeof(counts));
+    key.append(reinterpret_cast<const char*>(verts.data()), verts.size() * sizeof(GpuVertex));
+    key.append(reinterpret_cast<const char*>(indices.data()), indices.size() * 2);
+    key.append(reinterpret_cast<const char*>(outline.data()), outline.size() * 2);
+    auto it = sharedDevices.find(key);
+    if (it != sharedDevices.end()) {
+      it->second->users += 1;
+      return it->second;
+    }
+  }
   d->indexCount = static_cast<int>(indices.size());
   d->outlineCount = static_cast<int>(outline.size());
   glGenVertexArrays(1, &d->vao);
@@ -197,7 +225,21 @@ ListDevice* CreateListDevice(const RenderList& list) {
   }
   ListDevice* raw = d.release();
   liveDevices.insert(raw);
+  if (!key.empty()) {
+    raw->shareKey = std::move(key);
+    sharedDevices[raw->shareKey] = raw;
+  }
   return raw;
+}
+
+// One user of a device copy lets go of it; the last one deletes it.
+void DropDevice(ListDevice* d) {
+  if (!d->vao) Unshare(d);  // a copy whose GL objects are gone is not handed out again
+  if (--d->users > 0) return;
+  Unshare(d);
+  liveDevices.erase(d);
+  DeleteGlObjects(*d);
+  delete d;
 }
 
 ListDevice* DeviceOf(const RenderList& list) {
@@ -205,15 +247,15 @@ ListDevice* DeviceOf(const RenderList& list) {
   if (d && d->vao) return d;
   if (d) {
     // GL objects went with an earlier context; make them again.
-    liveDevices.erase(d);
-    delete d;
+    DropDevice(d);
     *list.device = nullptr;
   }
   *list.device = CreateListDevice(list);
   return static_cast<ListDevice*>(*list.device);
 }
 
-// The model being drawn.
+// The model being drawn. `loc` is set once a mesh of it is drawn on its own (skinned or
+// outlined): the shader's state is then that model's.
 struct DrawState {
   bool drawing = false;
   ObjectHandle model = -1;
@@ -221,6 +263,125 @@ struct DrawState {
   Scene::BlendTint tint;
 };
 DrawState current;
+
+// ---- Runs of mesh instances ----
+// Unskinned triangle lists without an outline are not drawn at once: consecutive draws of
+// one triangle list in one state (blend, material colours, texture, UV rows) gather into a
+// run drawn with one instanced GL call, each instance with its world matrix and tint. The
+// instances are drawn in the order they were asked for, so the picture is the one separate
+// draws would give. The run is drawn out like the kit's other batches: when the next draw
+// needs another state and whenever the kit needs the picture up to date.
+struct MeshRunState {
+  GLuint vao;
+  GLint indexCount;
+  GLuint texture;
+  GLuint sampler;
+  int textured;
+  int blendMode;
+  int blendParam;
+  int vertexColour;
+  float diffuse[4], specular[4], ambient[4], emissive[4];
+  float power;
+  float uvRow0[3], uvRow1[3];
+  // Every field is four bytes wide: no padding, so the bytes compare.
+  bool operator==(const MeshRunState& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
+};
+
+struct MeshInstance {
+  float world[12];  // the rows of the world matrix
+  float tint[4];    // draw tint, and blend strength times opacity
+};
+
+void DrawMeshRun();
+DrawBatch<MeshRunState, MeshInstance> meshRun(DrawMeshRun, 4096);
+GLuint instanceBuffer = 0;
+bool meshRunsOn = true;
+
+constexpr unsigned kInstanceAttributes[4] = {Scene::ATTR_WORLD0, Scene::ATTR_WORLD1, Scene::ATTR_WORLD2,
+                                             Scene::ATTR_TINT};
+
+void SetMaterialUniforms(const Scene::ShaderLocations& l, const MeshRunState& s) {
+  glUniform4fv(l.matDiffuse, 1, s.diffuse);
+  glUniform4fv(l.matSpecular, 1, s.specular);
+  glUniform4fv(l.matAmbient, 1, s.ambient);
+  glUniform4fv(l.matEmissive, 1, s.emissive);
+  glUniform1f(l.power, s.power);
+  if (s.textured) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glBindSampler(0, s.sampler);
+  }
+  glUniform1i(l.useTexture, s.textured);
+  glUniform1i(l.textureAlpha, 1);
+  glUniform3fv(l.uvRow0, 1, s.uvRow0);
+  glUniform3fv(l.uvRow1, 1, s.uvRow1);
+}
+
+// Lists drawn with vertex colours read them per vertex; the others take white.
+void SetVertexColourArrays(bool vertexColour) {
+  if (vertexColour) {
+    glEnableVertexAttribArray(Scene::ATTR_DIFFUSE);
+    glEnableVertexAttribArray(Scene::ATTR_SPECULAR);
+  } else {
+    glDisableVertexAttribArray(Scene::ATTR_DIFFUSE);
+    glDisableVertexAttribArray(Scene::ATTR_SPECULAR);
+    glVertexAttrib4f(Scene::ATTR_DIFFUSE, 1, 1, 1, 1);
+    glVertexAttrib4f(Scene::ATTR_SPECULAR, 1, 1, 1, 1);
+  }
+}
+
+void DrawMeshRun() {
+  const Scene::ShaderLocations* l = meshRun.Empty() ? nullptr : Scene::BeginLitDraw(true);
+  if (l) {
+    const MeshRunState& s = meshRun.RunState();
+    bool fogToBlack = false;
+    Scene::ApplyBlendState(s.blendMode, s.blendParam, fogToBlack);
+    Scene::ApplyFogMode(*l, fogToBlack);
+    SetMaterialUniforms(*l, s);
+    glUniform1i(l->skinMode, 3);
+    glFrontFace(GL_CW);
+    if (!instanceBuffer) glGenBuffers(1, &instanceBuffer);
+    glBindVertexArray(s.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    const GrowingBuffer<MeshInstance>& instances = meshRun.Vertices();
+    glBufferData(GL_ARRAY_BUFFER, instances.Size() * sizeof(MeshInstance), instances.Data(), GL_STREAM_DRAW);
+    for (int k = 0; k < 4; ++k) {
+      glEnableVertexAttribArray(kInstanceAttributes[k]);
+      glVertexAttribPointer(kInstanceAttributes[k], 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                            reinterpret_cast<void*>(k * 4 * sizeof(float)));
+      glVertexAttribDivisor(kInstanceAttributes[k], 1);
+    }
+    SetVertexColourArrays(s.vertexColour != 0);
+    glDisable(GL_CULL_FACE);
+    glDrawElementsInstanced(GL_TRIANGLES, s.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(instances.Size()));
+    ++meshDrawCount;
+    CountGlDrawCall();
+    // The list's vertex array goes back to what single draws expect.
+    for (unsigned attribute : kInstanceAttributes) {
+      glVertexAttribDivisor(attribute, 0);
+      glDisableVertexAttribArray(attribute);
+    }
+    glBindVertexArray(0);
+    glBindSampler(0, 0);
+    glFrontFace(GL_CCW);
+    glUniform1i(l->skinMode, 0);
+  }
+  meshRun.Drawn();
+  // The shader's state is no longer that of the model being drawn.
+  current.loc = nullptr;
+}
+
+// Makes the shader's state that of the model being drawn, after drawing out the pending run.
+const Scene::ShaderLocations* BeginSingleDraw() {
+  FlushGraphicsBatch();
+  if (!current.loc) {
+    current.loc = Scene::BeginLitDraw(true);
+    glFrontFace(GL_CW);
+  }
+  return current.loc;
+}
+
 
 const Transform3x4* BoneMatrix(const RenderMeshDraw& mesh, int bone) {
   if (bone < 0 || bone >= mesh.boneCount || !mesh.bones) return nullptr;
@@ -287,9 +448,9 @@ void ReleaseModelBaseDeviceBuffers(ObjectHandle baseHandle) { Record("ReleaseMod
 void ReleaseRenderListDevice(void*& device) {
   if (!device) return;
   auto* d = static_cast<ListDevice*>(device);
-  liveDevices.erase(d);
-  DeleteGlObjects(*d);
-  delete d;
+  // A pending run may still draw this list.
+  if (IsPendingBatch(DrawMeshRun)) FlushGraphicsBatch();
+  DropDevice(d);
   device = nullptr;
 }
 
@@ -307,9 +468,11 @@ void PrepareModelBatchData(ObjectHandle baseHandle) { Record("PrepareModelBatchD
 void SetupModelPhysics(ObjectHandle model) { Record("SetupModelPhysics", model); }
 void ReleaseModelPhysics(ObjectHandle model) { Record("ReleaseModelPhysics", model); }
 
+// A pending run of mesh instances keeps gathering: each instance took its whole state when
+// it was drawn, and the run is drawn out before anything else draws.
 void FlushBatchedVertices() {
   ++flushCount;
-  FlushGraphicsBatch();
+  if (!IsPendingBatch(DrawMeshRun)) FlushGraphicsBatch();
 }
 
 long long BatchedVertexFlushCount() { return flushCount; }
@@ -325,89 +488,94 @@ void PrepareModelDrawState(ObjectHandle model) {
   Record("PrepareModelDrawState", model);
   current.drawing = true;
   current.model = model;
-  current.loc = Scene::BeginLitDraw(true);
+  current.loc = nullptr;
   current.tint = Scene::CurrentBlendTint();
-  glFrontFace(GL_CW);
 }
 
 int IsBoxOutsideViewFrustum(const Vector3 corners[8]) { return Scene::IsBoxOutsideView(corners) ? 1 : 0; }
 
 void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
-  if (!current.drawing || !current.loc) return;
+  if (!current.drawing || !Scene::LitProgramReady()) return;
   Record("DrawModelMeshOnDevice", static_cast<ObjectHandle>(mesh.meshIndex));
   if (TestDriver::DrawingSuppressed()) return;
-  const Scene::ShaderLocations& l = *current.loc;
 
-  bool fogToBlack = false;
-  float alpha = Scene::ApplyBlendState(mesh.blendMode, Clamp255(mesh.blendParam), fogToBlack);
-  Scene::ApplyFogMode(l, fogToBlack);
+  MeshRunState state;
+  std::memset(&state, 0, sizeof(state));
+  state.blendMode = mesh.blendMode;
+  state.blendParam = Clamp255(mesh.blendParam);
+  state.vertexColour = mesh.usesVertexColor ? 1 : 0;
   const Scene::BlendTint& t = current.tint;
   // Model vertex arrays leave the tint attribute off: every vertex takes this value.
-  glVertexAttrib4f(Scene::ATTR_TINT, Clamp255(t.r) / 255.0f, Clamp255(t.g) / 255.0f, Clamp255(t.b) / 255.0f,
-                   alpha * mesh.opacity);
+  const float tint[4] = {Clamp255(t.r) / 255.0f, Clamp255(t.g) / 255.0f, Clamp255(t.b) / 255.0f,
+                         Scene::BlendStrengthAlpha(state.blendMode, state.blendParam) * mesh.opacity};
 
-  const FloatColor& diffuse = mesh.diffuse;
-  const FloatColor& specular = mesh.specular;
-  const FloatColor& ambient = mesh.ambient;
-  const FloatColor& emissive = mesh.emissive;
-  glUniform4f(l.matDiffuse, diffuse.r, diffuse.g, diffuse.b, diffuse.a);
-  glUniform4f(l.matSpecular, specular.r, specular.g, specular.b, specular.a);
-  glUniform4f(l.matAmbient, ambient.r, ambient.g, ambient.b, ambient.a);
-  glUniform4f(l.matEmissive, emissive.r, emissive.g, emissive.b, emissive.a);
-  glUniform1f(l.power, mesh.power);
+  std::memcpy(state.diffuse, &mesh.diffuse, sizeof(state.diffuse));
+  std::memcpy(state.specular, &mesh.specular, sizeof(state.specular));
+  std::memcpy(state.ambient, &mesh.ambient, sizeof(state.ambient));
+  std::memcpy(state.emissive, &mesh.emissive, sizeof(state.emissive));
+  state.power = mesh.power;
 
-  bool textured = false;
   float scaleU = 1.0f, scaleV = 1.0f;
   Scene::ImageTexture it;
   if (mesh.image >= 0 && Scene::LookupImageTexture(mesh.image, it)) {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, it.texture);
-    glBindSampler(0, Scene::SamplerFor(mesh.filter, mesh.addressU, mesh.addressV));
-    textured = true;
+    state.textured = 1;
+    state.texture = it.texture;
+    state.sampler = Scene::SamplerFor(mesh.filter, mesh.addressU, mesh.addressV);
     scaleU = mesh.scaleU;
     scaleV = mesh.scaleV;
   }
-  glUniform1i(l.useTexture, textured ? 1 : 0);
-  glUniform1i(l.textureAlpha, 1);
 
   // Texture coordinates (u, v, 1) taken as a row vector through the UV matrix.
   const Matrix4x4& uv = mesh.uvMatrix;
-  glUniform3f(l.uvRow0, scaleU * uv.m[0][0], scaleV * uv.m[1][0], uv.m[2][0]);
-  glUniform3f(l.uvRow1, scaleU * uv.m[0][1], scaleV * uv.m[1][1], uv.m[2][1]);
+  const float uvRow0[3] = {scaleU * uv.m[0][0], scaleV * uv.m[1][0], uv.m[2][0]};
+  const float uvRow1[3] = {scaleU * uv.m[0][1], scaleV * uv.m[1][1], uv.m[2][1]};
+  std::memcpy(state.uvRow0, uvRow0, sizeof(uvRow0));
+  std::memcpy(state.uvRow1, uvRow1, sizeof(uvRow1));
 
+  const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  const float* world = mesh.world ? &mesh.world->m[0][0] : identity;
   bool outlineOn = mesh.outlineWidth > 1e-6f || mesh.outlineMinPixelWidth > 1e-6f;
   for (int li = 0; li < mesh.listCount; ++li) {
     const RenderList& list = mesh.lists[li];
     ListDevice* d = DeviceOf(list);
     if (!d || d->indexCount == 0) continue;
+    const bool outline = outlineOn && d->outlineIbo && d->outlineCount > 0;
+    if (list.vertexType == 0 && !outline && meshRunsOn) {
+      state.vao = d->vao;
+      state.indexCount = d->indexCount;
+      MeshInstance& instance = *meshRun.Append(state, 1).vertices;
+      std::memcpy(instance.world, world, sizeof(instance.world));
+      std::memcpy(instance.tint, tint, sizeof(instance.tint));
+      continue;
+    }
+    // Skinned and outlined lists are drawn on their own.
+    const Scene::ShaderLocations* loc = BeginSingleDraw();
+    if (!loc) return;
+    const Scene::ShaderLocations& l = *loc;
+    bool fogToBlack = false;
+    Scene::ApplyBlendState(state.blendMode, state.blendParam, fogToBlack);
+    Scene::ApplyFogMode(l, fogToBlack);
+    glVertexAttrib4fv(Scene::ATTR_TINT, tint);
+    SetMaterialUniforms(l, state);
     if (list.vertexType == 1 || list.vertexType == 2) {
       glUniform1i(l.skinMode, list.vertexType);
       UploadBones(mesh, list);
     } else {
       glUniform1i(l.skinMode, 0);
-      const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
       if (list.vertexType == 3) {
         SkinOnCpu(mesh, *d);
         glUniform4fv(l.world, 3, identity);
       } else {
-        glUniform4fv(l.world, 3, mesh.world ? &mesh.world->m[0][0] : identity);
+        glUniform4fv(l.world, 3, world);
       }
     }
     glBindVertexArray(d->vao);
-    if (mesh.usesVertexColor) {
-      glEnableVertexAttribArray(Scene::ATTR_DIFFUSE);
-      glEnableVertexAttribArray(Scene::ATTR_SPECULAR);
-    } else {
-      glDisableVertexAttribArray(Scene::ATTR_DIFFUSE);
-      glDisableVertexAttribArray(Scene::ATTR_SPECULAR);
-      glVertexAttrib4f(Scene::ATTR_DIFFUSE, 1, 1, 1, 1);
-      glVertexAttrib4f(Scene::ATTR_SPECULAR, 1, 1, 1, 1);
-    }
+    SetVertexColourArrays(mesh.usesVertexColor);
     glDisable(GL_CULL_FACE);
     glDrawElements(GL_TRIANGLES, d->indexCount, GL_UNSIGNED_SHORT, nullptr);
     ++meshDrawCount;
     CountGlDrawCall();
-    if (outlineOn && d->outlineIbo && d->outlineCount > 0) {
+    if (outline) {
       // The toon outline: the outline triangles pushed out along their normals, back
       // faces only, in the outline colour.
       float minPixels = mesh.outlineMinPixelWidth < 1e-7f ? 1.125f : mesh.outlineMinPixelWidth;
@@ -427,21 +595,28 @@ void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
       glUniform1f(l.outlineWorld, 0);
       glUniform1f(l.outlinePixels, 0);
     }
+    glBindVertexArray(0);
   }
-  glBindVertexArray(0);
 }
 
 void FinishModelDrawState() {
   Record("FinishModelDrawState", current.drawing ? current.model : -1);
-  glBindVertexArray(0);
-  glBindSampler(0, 0);
-  glDisable(GL_CULL_FACE);
-  glFrontFace(GL_CCW);
+  if (current.loc) {
+    // A mesh was drawn on its own: the GL state goes back to the kit's defaults.
+    glBindVertexArray(0);
+    glBindSampler(0, 0);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+  }
   current = DrawState{};
 }
 
 void ShutdownModelRenderer() {
+  meshRun.Drawn();
+  if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
+  instanceBuffer = 0;
   for (ListDevice* d : liveDevices) DeleteGlObjects(*d);
+  sharedDevices.clear();
   // The records stay with their triangle lists and are made again at the next draw.
 }
 
@@ -463,5 +638,10 @@ void ClearModelBackendCalls() {
 
 void SetModelShadersAvailable(bool available) { shadersAvailable = available; }
 void SetMaxTextureSize(int pixels) { maxTextureSize = pixels; }
+
+void SetModelMeshRuns(bool on) {
+  FlushGraphicsBatch();
+  meshRunsOn = on;
+}
 
 }  // namespace Kit

@@ -96,13 +96,16 @@ void PrepareModelBatchData(ObjectHandle baseHandle);
 // Physics layer of instances whose base has bodies.
 void SetupModelPhysics(ObjectHandle model);
 void ReleaseModelPhysics(ObjectHandle model);
-// Draws out pending 2D/3D primitives and a queued batched model instance.
+// Draws out pending 2D/3D primitives. A pending run of mesh instances is left to gather:
+// each took its whole state when it was drawn.
 void FlushBatchedVertices();
 // How many times FlushBatchedVertices has run (tests).
 long long BatchedVertexFlushCount();
 void FlushModelDrawBatch();
 // Drawing one model: shapes applied to its own vertices, the draw state of the model,
 // each listed mesh, the end of the model.
+// Unskinned, unoutlined triangle lists drawn one after another in one state gather into a
+// run drawn as one instanced GL call (drawn out like the kit's primitive batches).
 void ApplyShapesToModelVertices(ObjectHandle model);
 void PrepareModelDrawState(ObjectHandle model);
 int IsBoxOutsideViewFrustum(const Vector3 corners[8]);
@@ -127,5 +130,7 @@ void ClearModelBackendCalls();
 // Test hooks: make PrepareModelShaders fail, change the texture size limit.
 void SetModelShadersAvailable(bool available);
 void SetMaxTextureSize(int pixels);
+// Tests: off draws every model mesh on its own, as before runs of instances were gathered.
+void SetModelMeshRuns(bool on);
 
 }  // namespace Kit

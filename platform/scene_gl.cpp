@@ -110,6 +110,9 @@ layout(location = 6) in vec4 a_weights1;
 layout(location = 7) in vec4 a_bones0;
 layout(location = 8) in vec4 a_bones1;
 layout(location = 9) in vec4 a_tint;
+layout(location = 10) in vec4 a_world0;
+layout(location = 11) in vec4 a_world1;
+layout(location = 12) in vec4 a_world2;
 uniform mat4 u_viewProj;
 uniform mat4 u_view;
 uniform int u_skinMode;
@@ -142,6 +145,11 @@ void main() {
     r0 = u_world[0];
     r1 = u_world[1];
     r2 = u_world[2];
+  } else if (u_skinMode == 3) {
+    // Instanced model meshes: each instance brings its world matrix.
+    r0 = a_world0;
+    r1 = a_world1;
+    r2 = a_world2;
   } else {
     r0 = vec4(0.0);
     r1 = vec4(0.0);
@@ -771,9 +779,14 @@ void ApplyFogMode(const ShaderLocations& l, bool fogToBlack) {
   glUniform1i(l.fogMode, scene.fogOn ? (fogToBlack ? 2 : 1) : 0);
 }
 
-float ApplyBlendState(int mode, int param, bool& fogToBlack) {
+float BlendStrengthAlpha(int mode, int param) {
+  if (mode < 1 || mode > 3) return 1.0f;  // no blending: the strength does not apply
   int p = param < 0 ? 0 : (param > 255 ? 255 : param);
-  float alpha = p / 255.0f;
+  return p / 255.0f;
+}
+
+float ApplyBlendState(int mode, int param, bool& fogToBlack) {
+  const float alpha = BlendStrengthAlpha(mode, param);
   fogToBlack = false;
   switch (mode) {
     case 1:
@@ -796,7 +809,6 @@ float ApplyBlendState(int mode, int param, bool& fogToBlack) {
     default:
       // No blending: the picture is written as it is (the strength does not apply).
       glDisable(GL_BLEND);
-      alpha = 1.0f;
       break;
   }
   return alpha;

@@ -73,6 +73,10 @@ enum Attribute : unsigned {
   // Draw tint and blend strength, taken flat from a triangle's last vertex (a constant for
   // models, per primitive for the batched primitives).
   ATTR_TINT = 9,
+  // The world matrix rows of an instanced model mesh (skin mode 3), one set per instance.
+  ATTR_WORLD0 = 10,
+  ATTR_WORLD1 = 11,
+  ATTR_WORLD2 = 12,
 };
 
 struct ShaderLocations {
@@ -89,6 +93,8 @@ const ShaderLocations* BeginLitDraw(bool lit);
 // alpha factor the strength gives and whether fog fades toward black (additive and
 // subtractive drawing).
 float ApplyBlendState(int mode, int param, bool& fogToBlack);
+// The alpha factor alone, with no GL state set.
+float BlendStrengthAlpha(int mode, int param);
 // Sets the fog uniform for a draw.
 void ApplyFogMode(const ShaderLocations& loc, bool fogToBlack);
 const PrimitiveMaterial& CurrentPrimitiveMaterial();

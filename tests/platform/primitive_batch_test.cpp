@@ -17,6 +17,7 @@
 #include "platform/test_driver.h"
 #include "tests/platform/kit_fixture.h"
 #include "tests/platform/mixed_scene.h"
+#include "tests/platform/picture_check.h"
 #include "tests/support/image_files.h"
 
 // Allocations made on the calling thread, counted through the address sanitizer's
@@ -56,14 +57,7 @@ class PrimitiveBatchTest : public KitTest {
   }
 
  public:
-  // GL draws made by `draw` once everything it gathered is drawn out.
-  static int DrawsOf(const std::function<void()>& draw) {
-    Kit::FlushGraphicsBatch();
-    int before = Kit::CountDrawCallsThisFrame();
-    draw();
-    Kit::FlushGraphicsBatch();
-    return Kit::CountDrawCallsThisFrame() - before;
-  }
+  static int DrawsOf(const std::function<void()>& draw) { return picture_check::DrawsOf(draw); }
   void Sparkles(int count, Kit::ObjectHandle image) {
     for (int i = 0; i < count; ++i) {
       Kit::DrawBillboard({(i % 40) * 20.0f - 400, (i / 40) * 20.0f - 200, 0}, 0.5f, 0.5f, 16, i * 0.1f, image, 1);
@@ -226,26 +220,15 @@ TEST_F(PrimitiveBatchTest, BatchedRunsDrawTheSamePictureAsOneDrawPerPrimitive) {
   auto picture = [&](bool batched, int& draws) {
     Kit::Scene::SetPrimitiveBatching(batched);
     mixed_scene::Draw(assets);
-    Kit::PresentFrame();
-    draws = Kit::CountDrawCallsLastFrame();
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    EXPECT_TRUE(Kit::TestDriver::ReadPresentedPicture(rgba, w, h));
-    return rgba;
+    return picture_check::PresentAndRead(draws);
   };
   int oneByOne = 0, batched = 0;
   std::vector<uint8_t> reference = picture(false, oneByOne);
   std::vector<uint8_t> result = picture(true, batched);
-  ASSERT_EQ(reference.size(), result.size());
-  size_t differing = 0, drawn = 0;
-  for (size_t i = 0; i < result.size(); i += 4) {
-    bool same = reference[i] == result[i] && reference[i + 1] == result[i + 1] && reference[i + 2] == result[i + 2];
-    if (!same) ++differing;
-    // Anything but the clear colour (30, 40, 50) was drawn.
-    if (result[i] != 30 || result[i + 1] != 40 || result[i + 2] != 50) ++drawn;
-  }
-  EXPECT_EQ(differing, 0u);
-  EXPECT_GT(drawn, 100000u);  // the scene covers a good part of the screen
+  // Anything but the clear colour (30, 40, 50) was drawn.
+  picture_check::Comparison c = picture_check::Compare(reference, result, 30, 40, 50);
+  EXPECT_EQ(c.differing, 0u);
+  EXPECT_GT(c.drawn, 100000u);  // the scene covers a good part of the screen
   EXPECT_GT(oneByOne, 400);   // 300 sparkles, 40 quads, 30 billboards, 10 capsules ...
   EXPECT_LT(batched, oneByOne / 4);
 }

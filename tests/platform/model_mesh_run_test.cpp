@@ -1,0 +1,164 @@
+// Runs of model meshes: consecutive draws of one unskinned mesh in one state are one
+// instanced GL draw (also across two loads of the same file), a change of texture, blend
+// mode or a primitive in between ends the run, and the picture is the one drawing each
+// mesh on its own gives.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "model/model.h"
+#include "model/model_draw.h"
+#include "model/model_settings.h"
+#include "platform/drawing.h"
+#include "platform/image_codec.h"
+#include "platform/kit_modules.h"
+#include "platform/model_backend.h"
+#include "platform/scene.h"
+#include "platform/test_driver.h"
+#include "tests/platform/kit_fixture.h"
+#include "tests/platform/mixed_scene.h"
+#include "tests/platform/picture_check.h"
+#include "tests/support/image_files.h"
+
+namespace {
+
+using Kit::Vector3;
+
+class ModelMeshRunTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    disc = Kit::CreateImageFromRgba(TestImages::SoftDisc(16));
+    checker = Kit::CreateImageFromRgba(mixed_scene::Checker(8));
+    // The same file loaded twice, as the effect planes are, and a second file alike.
+    planes[0] = mixed_scene::LoadQuadModel("run_plane.mv1");
+    planes[1] = Kit::LoadModelFile((std::filesystem::temp_directory_path() / "run_plane.mv1").string().c_str());
+    ASSERT_GE(planes[0], 0);
+    ASSERT_GE(planes[1], 0);
+    Kit::SetClearColor(30, 40, 50);
+    Kit::SetCameraClipRange(10, 10000);
+    Kit::SetCameraFieldOfView(1.0f);
+    Kit::SetCameraLookAt({0, 0, -1000}, {0, 0, 0});
+    Kit::EnableDepthTest3D(1);
+    Kit::EnableDepthWrite3D(0);
+    for (Kit::ObjectHandle m : planes) {
+      Kit::SetMaterialBlendMode(m, 0, Kit::BLEND_ADD);
+      Kit::SetModelTextureImage(m, 0, disc, 1);
+    }
+  }
+  void TearDown() override {
+    Kit::SetModelMeshRuns(true);
+    KitTest::TearDown();
+  }
+
+  static int DrawsOf(const std::function<void()>& draw) { return picture_check::DrawsOf(draw); }
+
+ public:
+  // Planes drawn as the ring effects draw theirs: both models in turn, each placed, turned,
+  // faded and tinted anew before its draw; planes overlap so the order shows.
+  void Planes(int count) {
+    for (int i = 0; i < count; ++i) {
+      Kit::ObjectHandle m = planes[i % 2];
+      Kit::SetDrawTint(255, 128 + i % 128, 255 - i % 200);
+      Kit::SetModelPosition(m, {(i % 20) * 40.0f - 400, (i / 20) * 40.0f - 200, 200.0f + i});
+      Kit::SetModelScale(m, {120, 120, 120});
+      Kit::SetModelRotationXYZ(m, {0, 0, i * 0.2f});
+      Kit::SetModelOpacity(m, 1.0f - (i % 10) * 0.08f);
+      Kit::SetModelEmissiveScale(m, Kit::FloatColor{1, 0.5f, 0.25f, 1});
+      Kit::DrawModel(m);
+    }
+  }
+
+  Kit::ObjectHandle disc = -1, checker = -1;
+  Kit::ObjectHandle planes[2] = {-1, -1};
+};
+
+TEST_F(ModelMeshRunTest, DrawsOfOneMeshInOneStateAreOneDraw) {
+  struct Case {
+    const char* what;
+    std::function<void(ModelMeshRunTest&)> draw;
+    int draws;
+  } cases[] = {
+      {"200 planes of two loads of one file, placed, faded and tinted one by one",
+       [](ModelMeshRunTest& t) { t.Planes(200); }, 1},
+      {"another texture",
+       [](ModelMeshRunTest& t) {
+         t.Planes(10);
+         Kit::SetModelTextureImage(t.planes[0], 0, t.checker, 1);
+         Kit::SetModelTextureImage(t.planes[1], 0, t.checker, 1);
+         t.Planes(10);
+       },
+       2},
+      {"another blend mode",
+       [](ModelMeshRunTest& t) {
+         t.Planes(10);
+         Kit::SetMaterialBlendMode(t.planes[0], 0, Kit::BLEND_ALPHA);
+         Kit::SetMaterialBlendMode(t.planes[1], 0, Kit::BLEND_ALPHA);
+         t.Planes(10);
+       },
+       2},
+      {"a billboard in between",
+       [](ModelMeshRunTest& t) {
+         t.Planes(10);
+         Kit::DrawBillboard({0, 0, 100}, 0.5f, 0.5f, 50, 0, t.disc, 1);
+         t.Planes(10);
+       },
+       3},
+      {"a depth switch in between",
+       [](ModelMeshRunTest& t) {
+         t.Planes(10);
+         Kit::EnableDepthWrite3D(1);
+         t.Planes(10);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    for (Kit::ObjectHandle m : planes) {
+      Kit::SetMaterialBlendMode(m, 0, Kit::BLEND_ADD);
+      Kit::SetModelTextureImage(m, 0, disc, 1);
+    }
+    Kit::EnableDepthWrite3D(0);
+    EXPECT_EQ(DrawsOf([&] { c.draw(*this); }), c.draws) << c.what;
+  }
+  // Each mesh on its own: one draw each.
+  Kit::SetModelMeshRuns(false);
+  EXPECT_EQ(DrawsOf([&] { Planes(30); }), 30);
+}
+
+TEST_F(ModelMeshRunTest, ARunDrawsThePictureOfOneDrawPerMesh) {
+  auto picture = [&](bool runs, int& draws) {
+    Kit::SetModelMeshRuns(runs);
+    Kit::ClearRenderTarget();
+    Kit::SetBlendMode(Kit::BLEND_ADD, 200);
+    Planes(150);
+    // A subtractive stretch, where the order of the draws matters.
+    for (Kit::ObjectHandle m : planes) Kit::SetMaterialBlendMode(m, 0, Kit::BLEND_SUBTRACT);
+    Planes(60);
+    for (Kit::ObjectHandle m : planes) Kit::SetMaterialBlendMode(m, 0, Kit::BLEND_ADD);
+    return picture_check::PresentAndRead(draws);
+  };
+  int oneByOne = 0, gathered = 0;
+  std::vector<uint8_t> reference = picture(false, oneByOne);
+  std::vector<uint8_t> result = picture(true, gathered);
+  picture_check::Comparison c = picture_check::Compare(reference, result, 30, 40, 50);
+  EXPECT_EQ(c.differing, 0u);
+  EXPECT_GT(c.drawn, 50000u);  // the planes cover a good part of the screen
+  EXPECT_EQ(oneByOne, 210);
+  EXPECT_EQ(gathered, 2);
+}
+
+TEST_F(ModelMeshRunTest, ReleasingOneLoadKeepsTheOtherDrawing) {
+  // The two loads share one device copy of the plane: releasing one leaves the other whole.
+  Planes(4);
+  Kit::ReleaseModel(planes[0]);
+  planes[0] = planes[1];
+  EXPECT_EQ(DrawsOf([&] { Planes(4); }), 1);
+  int draws = 0;
+  std::vector<uint8_t> rgba = picture_check::PresentAndRead(draws);
+  // Compared with itself: only the pixels drawn count.
+  picture_check::Comparison c = picture_check::Compare(rgba, rgba, 30, 40, 50);
+  EXPECT_GT(c.drawn, 1000u);
+}
+
+}  // namespace
