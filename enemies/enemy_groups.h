@@ -1,5 +1,6 @@
 // Enemy groups and wave spawning.
 #pragma once
 
-// Empties every enemy group and unit, every bullet group and every player shot.
+void SpawnWaveEnemies();
+// Frees every enemy group and bullet group.
 void ClearCombatTables();

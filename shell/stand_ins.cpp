@@ -30,6 +30,9 @@ int Called(const char* name, int fallback) {
 
 bool TakeQueued(const char* name, int& result) {
   Registry& r = State();
+  // Built screens call this every time they run, some every frame: the call is noted only
+  // while a test drives the registry, so nothing grows while the game plays.
+  if (r.queued.empty() && !r.observer) return false;
   r.calls.emplace_back(name);
   if (r.observer) r.observer(name);
   auto it = r.queued.find(name);

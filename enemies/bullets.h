@@ -1,0 +1,5 @@
+// Enemy bullets.
+#pragma once
+
+void UpdateBulletGroups();
+void MoveDrawAndReclaimBullets();

@@ -1,0 +1,4 @@
+// Enemy drawing.
+#pragma once
+
+void DrawEnemies();

@@ -1,0 +1,4 @@
+// The enemy update.
+#pragma once
+
+void UpdateEnemies();

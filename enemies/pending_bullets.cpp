@@ -1,0 +1,5 @@
+// Stand-in until the real routine lands.
+#include "enemies/bullets.h"
+
+void UpdateBulletGroups() {}
+void MoveDrawAndReclaimBullets() {}
