@@ -21,18 +21,34 @@ class StageLoopTest : public ScreenTest {
     Kit::TestDriver::SetDrawingSuppressed(true);
     config.talkScenes = 0;
     config.aimMode = AIM_MODE_TOGGLE;
+    SetFrameScript(nullptr, kLongWalk);
   }
+  static constexpr int64_t kLongWalk = 1000000;  // the waits for a boss's time-out
   void TearDown() override {
     Kit::TestDriver::SetDrawingSuppressed(false);
     Kit::TestDriver::ReleaseAllKeys();
     ScreenTest::TearDown();
   }
 
+
+ public:
   // Holds the first pad's button (-1 releases every button).
   static void HoldPadButton(int button) {
     Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
     if (button >= 0) pad.buttons[button] = 0x80;
     Kit::TestDriver::SetPadState(1, pad);
+  }
+
+ protected:
+  // The kit and the test driver afresh (a closed window stays closed until then).
+  void RestartKit() {
+    Kit::ShutdownKit();
+    Kit::TestDriver::Disable();
+    Kit::TestDriver::Enable();
+    ASSERT_EQ(Kit::InitializeKit(), 0);
+    Kit::TestDriver::SetPadCount(1);
+    Kit::TestDriver::SetDrawingSuppressed(true);
+    SetFrameScript(nullptr, kLongWalk);
   }
 
   // A stage's calls without its spawn schedule: no waves come, so the heroine stands
