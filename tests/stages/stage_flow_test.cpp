@@ -12,7 +12,7 @@ namespace {
 
 using Kit::TestDriver::PresentCount;
 
-// One step of the scripted player: once frameCounter has reached `atFrame` (and `afterPumps`
+// One step of the scripted player on stage 1: once frameCounter has reached `atFrame` (and `afterPumps`
 // frames have passed since the last step), hold the keys or pad button for one frame, or
 // close the window, or make the keyboard fail.
 struct Step {
@@ -31,6 +31,7 @@ class Player {
     Kit::TestDriver::ReleaseAllKeys();
     StageLoopTest::HoldPadButton(-1);
     if (next_ >= steps_.size()) return;
+    if (bossRecords[0].bossFrame != 10000) return;  // stage 1 is not set up yet (loading)
     const Step& s = steps_[next_];
     if (frameCounter < s.atFrame || pump - lastPump_ < s.afterPumps) return;
     for (int key : s.keys) Kit::TestDriver::SetKey(key, true);
@@ -58,10 +59,10 @@ TEST_F(StageLoopTest, PauseEscAndTheClosedWindowEndTheStage) {
   };
   const Step pause{200, 0, {}, kPadPause};
   const Case cases[] = {
+      {"play: pause, title", false, {pause, {0, 12, {KEY_DOWN}}, {0, 12, {KEY_Z}}}, SCENE_TITLE, 1},
       {"play: Esc", false, {{200, 0, {KEY_ESCAPE}}}, SCENE_QUIT, 0},
       {"play: window closed", false, {{200, 0, {}, -1, true}}, SCENE_QUIT, 0},
       {"play: keyboard lost", false, {{200, 0, {}, -1, false, true}}, SCENE_QUIT, 0},
-      {"play: pause, title", false, {pause, {0, 12, {KEY_DOWN}}, {0, 12, {KEY_Z}}}, SCENE_TITLE, 1},
       {"play: pause, Esc", false, {pause, {0, 12, {KEY_ESCAPE}}}, SCENE_QUIT, 0},
       {"talk: Esc", true, {{120, 0, {KEY_ESCAPE}}}, SCENE_QUIT, 0},
       {"talk: window closed", true, {{120, 0, {}, -1, true}}, SCENE_QUIT, 0},
@@ -72,12 +73,14 @@ TEST_F(StageLoopTest, PauseEscAndTheClosedWindowEndTheStage) {
     FakeShellKit::Get().releaseAllImages = 0;
     Player player(c.steps);
     bool playStarted = false;
+    musicSlot = 0;
     SetFrameScript(
         [&](int64_t pump) {
           player.OnPump(pump);
-          if (musicSlot == 5) playStarted = true;
+          if (bossRecords[0].bossFrame == 10000 && musicSlot == 5) playStarted = true;
         },
         kLongWalk);
+    bossRecords[0].bossFrame = -1;  // written by the set-up, after the loading screen
     EXPECT_EQ(RunStage(QuietCalls(0)), c.result) << c.what;
     Kit::TestDriver::SetKeyboardFailure(false);
     EXPECT_EQ(player.done(), c.steps.size()) << c.what;
