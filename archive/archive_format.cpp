@@ -1,6 +1,5 @@
 #include "archive/archive_format.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "archive/huffman_decoder.h"
 #include "archive/lz_decoder.h"
 #include "platform/services.h"
+#include "platform/text_convert.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ const char* IconvName(int codePage) {
 }
 
 std::string Iconv(const char* to, const char* from, const char* data, size_t length, size_t unit) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = Kit::ThreadTextConverter(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
   std::string out(length * 4 + 8, '\0');
   char* src = const_cast<char*>(data);
@@ -81,7 +81,6 @@ std::string Iconv(const char* to, const char* from, const char* data, size_t len
     src += skip;
     srcLeft -= skip;
   }
-  iconv_close(cd);
   out.resize(out.size() - dstLeft);
   return out;
 }
@@ -122,13 +121,19 @@ bool DecodeDirectoryBlock(Archive& archive, std::vector<uint8_t>& stored) {
       stored.resize(h.directorySize);
       archive.directoryBlock = std::move(stored);
     } else {
-      // Huffman whole, then LZ. The Huffman output is at most 8 bytes per stored byte.
+      // Huffman whole, then LZ. The Huffman output is at most 8 bytes per stored byte, and
+      // the LZ output at most what that many bytes can decode to: a claimed size beyond it
+      // is damage, refused before the block is allocated.
+      if (h.directorySize > MostLzDecodedSize(uint64_t(stored.size()) * 8)) return false;
       int64_t huffmanSize = DecodeHuffmanStream(stored.data(), stored.size(), nullptr, 0);
       if (huffmanSize < int64_t(LZ_HEADER_SIZE) || uint64_t(huffmanSize) > uint64_t(stored.size()) * 8) return false;
       std::vector<uint8_t> lz(static_cast<size_t>(huffmanSize));
       if (DecodeHuffmanStream(stored.data(), stored.size(), lz.data(), lz.size()) != huffmanSize) return false;
       LzHeader lzHeader;
-      if (!ReadLzHeader(lz.data(), lz.size(), lzHeader) || lzHeader.decodedSize != h.directorySize) return false;
+      if (!ReadLzHeader(lz.data(), lz.size(), lzHeader) || lzHeader.decodedSize != h.directorySize ||
+          h.directorySize > MostLzDecodedSize(lzHeader.storedSize)) {
+        return false;
+      }
       archive.directoryBlock.assign(h.directorySize, 0);
       if (DecodeLzStream(lz.data(), lz.size(), archive.directoryBlock.data(), archive.directoryBlock.size()) !=
           int64_t(h.directorySize)) {

@@ -114,7 +114,7 @@ bool DecodeArchiveEntry(const ArchiveFileEntry& e, uint8_t huffmanKiB, StoredRun
   const bool hasLz = e.lzSize != ARCHIVE_NONE, hasHuffman = e.huffmanSize != ARCHIVE_NONE;
   const uint64_t L = hasLz ? e.lzSize : e.size;
   // Refuse sizes the stored bytes cannot produce before allocating anything.
-  if (hasLz && (e.lzSize < LZ_HEADER_SIZE || e.size > (e.lzSize / 3 + 1) * 8195)) return false;
+  if (hasLz && (e.lzSize < LZ_HEADER_SIZE || e.size > MostLzDecodedSize(e.lzSize))) return false;
   if (L > (uint64_t(1) << 31) || e.size > (uint64_t(1) << 31)) return false;
   try {
     std::vector<uint8_t> assembled;  // the input of the LZ step, or the data itself

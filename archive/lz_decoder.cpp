@@ -102,14 +102,16 @@ int64_t DecodeLzStream(const uint8_t* stream, size_t streamLength, uint8_t* dest
   return header.decodedSize;
 }
 
+uint64_t MostLzDecodedSize(uint64_t storedSize) {
+  uint64_t codeBytes = storedSize > LZ_HEADER_SIZE ? storedSize - LZ_HEADER_SIZE : 0;
+  return (codeBytes / 3 + 1) * 8195;
+}
+
 bool DecodeLzStreamToVector(const uint8_t* stream, size_t streamLength, std::vector<uint8_t>& out) {
   out.clear();
   LzHeader header;
   if (!ReadLzHeader(stream, streamLength, header)) return false;
-  // Refuse sizes the stored bytes cannot produce before allocating: the richest item (escape,
-  // code, length byte, repeated distance) turns 3 bytes into at most 8195.
-  uint64_t codeBytes = header.storedSize - LZ_HEADER_SIZE;
-  if (header.decodedSize > (codeBytes / 3 + 1) * 8195) return false;
+  if (header.decodedSize > MostLzDecodedSize(header.storedSize)) return false;
   int64_t size = header.decodedSize;
   out.resize(size_t(size));
   if (DecodeLzStream(stream, streamLength, out.data(), out.size()) != size) {

@@ -19,6 +19,11 @@ struct LzHeader {
 // below 9 or larger than the bytes available.
 bool ReadLzHeader(const uint8_t* stream, size_t streamLength, LzHeader& header);
 
+// The most bytes a stream of storedSize bytes (header included) can decode to: the richest
+// item (escape, code, length byte, repeated distance) turns 3 bytes into at most 8195. A size
+// claimed beyond this is damage, refused before anything is allocated for it.
+uint64_t MostLzDecodedSize(uint64_t storedSize);
+
 // Decodes one LZ stream of streamLength available bytes.
 // With a null destination only the header is read and its decoded size is returned.
 // Otherwise the destination must hold destinationCapacity >= decodedSize bytes; the stream

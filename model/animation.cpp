@@ -263,11 +263,17 @@ int AttachAnimation(ObjectHandle modelHandle, int animSetIndex, ObjectHandle sou
     s.holdsSource = 1;
   }
   for (int f = 0; f < model->base->frameCount; ++f) FrameLink(*model, f, slot) = FrameAnimLink{0, 1.0f, nullptr};
+  model->attachCount += 1;
   // Frames are paired by position; names are not compared (this game never asks to).
   (void)nameCheck;
-  BindByPosition(*model, *source, *set, slot, s);
+  try {
+    BindByPosition(*model, *source, *set, slot, s);
+  } catch (const std::bad_alloc&) {
+    LogLine("AttachAnimation: out of memory");
+    DetachAnimation(modelHandle, slot);
+    return -1;
+  }
   MarkShapesForRenderer(*model);
-  model->attachCount += 1;
   model->animsEvaluated = 0;
   model->matricesValid = 0;
   state->time = ClampTime(0.0f, set->totalTime);

@@ -38,8 +38,16 @@ void SplitModelPath(const std::u16string& path, std::u16string& name, std::u16st
 int LoadModelFromFile(const ModelLoadParams& params, ObjectHandle model, const std::u16string& path,
                       const std::u16string& folder, const std::u16string& name, bool background);
 
+// The log line of a load or instancing step that ran out of memory; the step gives -1.
+void LogModelOutOfMemory(const char* step, const std::u16string& path);
+// Runs one reader of the load chain: running out of memory inside it gives -1 and a log
+// line headed by errorTitle.
+using ModelReaderFn = ObjectHandle (*)(const ModelReaderInput& input, bool background);
+ObjectHandle RunModelReader(ModelReaderFn read, const ModelReaderInput& input, bool background,
+                            const char* errorTitle);
+
 // Readers of the load chain: a ModelBase handle, or -1 (-1 without a message: not this
-// format).
+// format). Running out of memory gives -1 too.
 ObjectHandle ReadModelFile(const ModelReaderInput& input, bool background);
 ObjectHandle LoadMqoModelBase(const ModelReaderInput& input, bool background);
 ObjectHandle LoadXFileModelBase(const ModelReaderInput& input, bool background);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 #include <tuple>
 
 #include "model/model.h"
@@ -25,10 +27,9 @@ const char* Keep(ModelBase& b, const std::string& utf8, const char16_t** wide) {
   return b.narrowStrings.back().c_str();
 }
 
-}  // namespace
-
-ObjectHandle BuildModelBaseFromSimple(const SimpleModel& in, const ModelReaderInput& input, bool background,
-                                      const char* formatName) {
+// The body of BuildModelBaseFromSimple; base holds the base until it is handed over.
+ObjectHandle BuildBase(const SimpleModel& in, const ModelReaderInput& input, bool background, const char* formatName,
+                       std::unique_ptr<ModelBase>& base) {
   std::string path = Utf16ToUtf8(input.path);
   auto fail = [&](const char* what) {
     LogLine("%s Load Error : %s : %s", formatName, what, path.c_str());
@@ -50,7 +51,7 @@ ObjectHandle BuildModelBaseFromSimple(const SimpleModel& in, const ModelReaderIn
     }
   }
 
-  auto base = std::make_unique<ModelBase>();
+  base = std::make_unique<ModelBase>();
   ModelBase& b = *base;
   b.path = input.path;
   b.name = input.name;
@@ -142,7 +143,6 @@ ObjectHandle BuildModelBaseFromSimple(const SimpleModel& in, const ModelReaderIn
     bt.index = t;
     bt.filter = 1;
     if (LoadBaseTexture(bt, b.folder, background) != 0) {
-      for (int k = 0; k < t; ++k) ReleaseModelTextureImage(b.textures[k].image);
       std::string name = texturePaths[t];
       LogLine("%s Load Error : Texture Load Error : %s", formatName, name.c_str());
       return -1;
@@ -336,6 +336,22 @@ ObjectHandle BuildModelBaseFromSimple(const SimpleModel& in, const ModelReaderIn
   }
   ObjectHandle h = CreateModelBaseHandle(std::move(base), false);
   if (h < 0) return fail("no free ModelBase handle");
+  return h;
+}
+
+}  // namespace
+
+ObjectHandle BuildModelBaseFromSimple(const SimpleModel& in, const ModelReaderInput& input, bool background,
+                                      const char* formatName) {
+  std::unique_ptr<ModelBase> base;
+  ObjectHandle h = -1;
+  try {
+    h = BuildBase(in, input, background, formatName, base);
+  } catch (const std::bad_alloc&) {
+    LogModelOutOfMemory(formatName, input.path);
+  }
+  // A base never handed over takes its texture pictures with it.
+  if (base) ReleaseBaseTextureImages(*base);
   return h;
 }
 

@@ -2,6 +2,7 @@
 // and the hand-over of every listed mesh to the renderer back end.
 #include "model/model_draw.h"
 
+#include <cstddef>
 #include <new>
 #include <vector>
 
@@ -27,6 +28,100 @@ bool ReserveDrawLists(int meshCount) {
     return false;
   }
   return true;
+}
+
+// The back end reads mesh vertices by these offsets.
+static_assert(offsetof(MeshVertex, diffuse) == RENDER_MESH_VERTEX_DIFFUSE);
+static_assert(offsetof(MeshVertex, specular) == RENDER_MESH_VERTEX_SPECULAR);
+static_assert(sizeof(MeshVertex) == RENDER_MESH_VERTEX_UV);
+
+// The lists of the mesh being handed over, kept from draw to draw.
+std::vector<RenderList> renderLists;
+
+FloatColor Scaled(const FloatColor& c, const FloatColor& s, bool use) {
+  return use ? FloatColor{c.r * s.r, c.g * s.g, c.b * s.b, c.a * s.a} : c;
+}
+
+// A triangle list as the back end reads it.
+RenderList RenderListOf(BaseTriangleList& list) {
+  RenderList r;
+  r.device = &list.deviceData;
+  r.vertexType = list.vertexType;
+  r.vertexCount = list.vertexCount;
+  r.vertexUnit = list.vertexUnit;
+  r.renderVertices = list.renderVertices;
+  r.maxBonesPerVertex = list.maxBonesPerVertex;
+  r.indices = list.indices;
+  r.indexCount = list.indexCount;
+  r.outlineIndices = list.outlineIndices;
+  r.outlineIndexCount = list.outlineIndexCount;
+  r.vertexIndexMap = list.vertexIndexMap;
+  if (const BaseMesh* mesh = list.mesh; mesh && mesh->vertices) {
+    r.meshVertices = mesh->vertices;
+    r.meshVertexStride = mesh->vertexUnit;
+    r.meshVertexCount = mesh->vertexCount;
+    r.meshHasUv = mesh->uvSetCount > 0;
+  }
+  r.usedBones = list.usedBones;
+  r.usedBoneCount = list.usedBoneCount;
+  return r;
+}
+
+// Hands one mesh to the back end: its look after the model's settings (blend overrides,
+// colour scales, replaced textures), its frame's matrices and its triangle lists.
+void DrawMeshOnDevice(Model& model, ModelMesh& mesh) {
+  const BaseMesh& bm = *mesh.base;
+  const ModelFrame& frame = *mesh.frame;
+  const ModelMaterial& mat = *mesh.material;
+  const DrawAppearance& app = mesh.combinedAppearance;
+  const bool scales = app.usesColorScale != 0;
+  try {
+    if (renderLists.size() < static_cast<size_t>(bm.triangleListCount)) renderLists.resize(bm.triangleListCount);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  RenderMeshDraw d;
+  d.meshIndex = static_cast<int>(&mesh - model.meshes);
+  d.blendMode = mesh.blendModeOverride != -1 ? mesh.blendModeOverride : mat.blendMode;
+  d.blendParam = mesh.blendParamOverride != -1 ? mesh.blendParamOverride : mat.blendParam;
+  d.opacity = app.opacity;
+  d.usesVertexColor = bm.usesVertexColor != 0;
+  const FloatColor white{1, 1, 1, 1};
+  d.diffuse = Scaled(bm.usesVertexColor ? white : mat.diffuseColor, app.diffuseScale, scales);
+  d.specular = Scaled(bm.usesVertexColor ? white : mat.specularColor, app.specularScale, scales);
+  d.ambient = Scaled(mat.ambientColor, app.ambientScale, scales);
+  d.emissive = Scaled(mat.emissiveColor, app.emissiveScale, scales);
+  d.power = mat.power;
+  // The texture of the first diffuse layer, replaced per model or on the base.
+  if (mat.diffuseTextureCount > 0) {
+    int index = mat.diffuseTextures[0].texture;
+    if (index >= 0 && index < model.base->textureCount) {
+      const ModelTexture& tex = model.textures[index];
+      d.image = tex.replaced         ? tex.replacementImage
+                : tex.base->replaced ? tex.base->replacementImage
+                                     : tex.base->image;
+      d.filter = tex.filterMode;
+      d.addressU = tex.addressU;
+      d.addressV = tex.addressV;
+      d.scaleU = tex.scaleU;
+      d.scaleV = tex.scaleV;
+    }
+  }
+  if (frame.uvMatrixSet) {
+    d.uvMatrix = frame.uvMatrix;
+  } else {
+    for (int i = 0; i < 4; ++i) d.uvMatrix.m[i][i] = 1.0f;
+  }
+  d.world = &frame.worldMatrix;
+  d.bones = frame.usesSkinBoneRefs;
+  d.boneCount = frame.base->usesSkinBoneCount;
+  d.outlineWidth = mat.outlineWidth;
+  d.outlineMinPixelWidth = mat.outlineMinPixelWidth;
+  d.outlineColor = mat.outlineColor;
+  for (int i = 0; i < bm.triangleListCount; ++i) renderLists[i] = RenderListOf(bm.triangleLists[i]);
+  d.lists = renderLists.data();
+  d.listCount = bm.triangleListCount;
+  DrawModelMeshOnDevice(d);
 }
 
 bool TextureIsOpaque(const Model& model, const ModelMaterial& mat) {
@@ -89,8 +184,11 @@ void DrawModelBody(Model& model) {
   if (!ReserveDrawLists(meshCount)) return;
   int lengths[3] = {0, 0, 0};
   ModelMesh** lists[3] = {drawLists.data(), drawLists.data() + meshCount, drawLists.data() + 2 * meshCount};
-  if (base.shapeMeshCount > 0) ApplyShapesToModelVertices(&model);
-  PrepareModelDrawState(&model);
+  if (base.shapeMeshCount > 0) {
+    ApplyShapesToModelVertices(model.handle);
+    model.shapesDirty = 0;
+  }
+  PrepareModelDrawState(model.handle);
   for (int fi = 0; fi < base.frameCount; ++fi) {
     ModelFrame& f = model.frames[fi];
     const BaseFrame& bf = *f.base;
@@ -131,8 +229,13 @@ void DrawModelBody(Model& model) {
     }
   }
   for (int l = 0; l < 3; ++l)
-    for (int k = 0; k < lengths[l]; ++k) DrawModelMeshOnDevice(lists[l][k], -1);
+    for (int k = 0; k < lengths[l]; ++k) DrawMeshOnDevice(model, *lists[l][k]);
   FinishModelDrawState();
+}
+
+void ReleaseBaseDeviceData(ModelBase& base) {
+  ReleaseModelBaseDeviceBuffers(base.handle);
+  for (int i = 0; i < base.triangleListCount; ++i) ReleaseRenderListDevice(base.triangleLists[i].deviceData);
 }
 
 }  // namespace Kit

@@ -10,5 +10,7 @@ void DrawModelBody(Model& model);
 // 1 translucent, 0 opaque, -1 bad handle or index; the answer is cached in the mesh.
 int RefreshMeshTranslucency(ObjectHandle model, int meshIndex);
 int RefreshMeshTranslucency(Model& model, ModelMesh& mesh);
+// Lets go of the renderer back end's buffers of a base's triangle lists.
+void ReleaseBaseDeviceData(ModelBase& base);
 
 }  // namespace Kit

@@ -3,6 +3,7 @@
 // Model behind the handle. With background loading on, all of it runs on a loader thread.
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "model/model.h"
@@ -83,8 +84,31 @@ void SplitModelPath(const std::u16string& path, std::u16string& name, std::u16st
   name = dot == std::u16string::npos ? file : file.substr(0, dot);
 }
 
-int LoadModelFromFile(const ModelLoadParams& params, ObjectHandle model, const std::u16string& path,
-                      const std::u16string& folder, const std::u16string& name, bool background) {
+void LogModelOutOfMemory(const char* step, const std::u16string& path) {
+  std::string name;
+  try {
+    name = Utf16ToUtf8(path);
+  } catch (const std::bad_alloc&) {
+  }
+  LogLine("%s : out of memory : %s", step, name.c_str());
+}
+
+ObjectHandle RunModelReader(ModelReaderFn read, const ModelReaderInput& input, bool background,
+                            const char* errorTitle) {
+  try {
+    return read(input, background);
+  } catch (const std::bad_alloc&) {
+    LogModelOutOfMemory(errorTitle, input.path);
+    return -1;
+  }
+}
+
+namespace {
+
+// The file through the reader chain into a base, and the base into the model. base receives
+// the base's handle while it is not yet the model's.
+int ReadAndMakeModel(const ModelLoadParams& params, ObjectHandle model, const std::u16string& path,
+                     const std::u16string& folder, const std::u16string& name, bool background, ObjectHandle& base) {
   std::string full = Utf16ToUtf8(MakeFullPath(path));
   if (!IsModelSystemStarted() || PrepareModelShaders() != 0) return -1;
   std::vector<uint8_t> file;
@@ -106,10 +130,8 @@ int LoadModelFromFile(const ModelLoadParams& params, ObjectHandle model, const s
   input.path = path;
   input.name = name;
   input.folder = folder;
-  using ReaderFn = ObjectHandle (*)(const ModelReaderInput&, bool);
-  static const ReaderFn chain[] = {ReadModelFile, LoadMqoModelBase, LoadXFileModelBase};
-  ObjectHandle base = -1;
-  for (ReaderFn reader : chain) {
+  static const ModelReaderFn chain[] = {ReadModelFile, LoadMqoModelBase, LoadXFileModelBase};
+  for (ModelReaderFn reader : chain) {
     base = reader(input, background);
     if (base >= 0) break;
   }
@@ -120,35 +142,62 @@ int LoadModelFromFile(const ModelLoadParams& params, ObjectHandle model, const s
   if (MakeModelFromBase(model, base, background) != 0) {
     LogLine("MakeModelFromBase Error : %s", full.c_str());
     DestroyHandleRecord(base);
+    base = -1;
     return -1;
   }
+  base = -1;
   return 0;
 }
 
-ObjectHandle LoadModelWithHandle(const ModelLoadParams& params, const std::u16string& path, bool background) {
-  std::u16string name, folder;
-  SplitModelPath(path, name, folder);
-  ObjectHandle handle = CreateModelHandle(background);
-  if (handle < 0) return -1;
-  if (background) {
-    auto request = std::make_shared<ModelLoadParams>(params);
-    SubmitLoadJob([request, handle, path, folder, name] {
-      int result = LoadModelFromFile(*request, handle, path, folder, name, true);
-      EndHandleAsyncLoad(handle);
-      if (result != 0) FailLoad(handle);
-    });
-    return handle;
+}  // namespace
+
+int LoadModelFromFile(const ModelLoadParams& params, ObjectHandle model, const std::u16string& path,
+                      const std::u16string& folder, const std::u16string& name, bool background) {
+  ObjectHandle base = -1;
+  try {
+    return ReadAndMakeModel(params, model, path, folder, name, background, base);
+  } catch (const std::bad_alloc&) {
+    LogModelOutOfMemory("Model Load Error", path);
+    if (base >= 0) DestroyHandleRecord(base);
+    return -1;
   }
-  if (LoadModelFromFile(params, handle, path, folder, name, false) == 0) return handle;
-  FailLoad(handle);
+}
+
+ObjectHandle LoadModelWithHandle(const ModelLoadParams& params, const std::u16string& path, bool background) {
+  ObjectHandle handle = -1;
+  try {
+    std::u16string name, folder;
+    SplitModelPath(path, name, folder);
+    handle = CreateModelHandle(background);
+    if (handle < 0) return -1;
+    if (background) {
+      auto request = std::make_shared<ModelLoadParams>(params);
+      SubmitLoadJob([request, handle, path, folder, name] {
+        int result = LoadModelFromFile(*request, handle, path, folder, name, true);
+        EndHandleAsyncLoad(handle);
+        if (result != 0) FailLoad(handle);
+      });
+      return handle;
+    }
+    if (LoadModelFromFile(params, handle, path, folder, name, false) == 0) return handle;
+  } catch (const std::bad_alloc&) {
+    LogModelOutOfMemory("Model Load Error", path);
+  }
+  if (handle >= 0) FailLoad(handle);
   return -1;
 }
 
 ObjectHandle LoadModelFile(const char* path) {
   if (!path) return -1;
-  std::u16string wide = Utf8ToUtf16(Cp932ToUtf8(path));
+  std::u16string wide;
   ModelLoadParams params;
-  InitModelLoadParams(params);
+  try {
+    wide = Utf8ToUtf16(Cp932ToUtf8(path));
+    InitModelLoadParams(params);
+  } catch (const std::bad_alloc&) {
+    LogLine("Model Load Error : out of memory : %s", path);
+    return -1;
+  }
   return LoadModelWithHandle(params, wide, IsBackgroundLoading());
 }
 

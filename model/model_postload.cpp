@@ -104,7 +104,7 @@ void SetupModelBatchDraw(ModelBase& base) {
   base.batchMaxVertices = maxV, base.batchMinVertices = minV;
   base.batchMaxIndices = maxI, base.batchMinIndices = minI;
   base.batchMaxBones = maxB, base.batchMinBones = minB;
-  PrepareModelBatchData(&base);
+  PrepareModelBatchData(base.handle);
   base.batchMatrixCount = base.skinBoneCount + base.frameCount;
 }
 

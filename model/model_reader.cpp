@@ -123,6 +123,12 @@ struct ByteReader {
 class Reader {
  public:
   Reader(const ModelReaderInput& input, bool background) : in_(input), background_(background) {}
+  // A base never handed over takes its texture pictures with it.
+  ~Reader() {
+    if (base_) ReleaseBaseTextureImages(*base_);
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
   ObjectHandle Run();
 
  private:
@@ -416,8 +422,14 @@ ObjectHandle Reader::Run() {
                        static_cast<uint64_t>(b.triangleListCount) * sizeof(BaseTriangleList) +
                        static_cast<uint64_t>(b.keySetCount) * sizeof(AnimKeySet) +
                        static_cast<uint64_t>(b.trackCount) * sizeof(AnimTrack);
+  // Every instance copies the shaped meshes' vertices into rooms of the shape block's sizes:
+  // those count against the bound like the base's own areas.
+  const int32_t* room = b.shapeInstanceCounts;
+  uint64_t instanceBytes = 24ull * room[0] + 32ull * room[1] + 48ull * room[2] + 64ull * room[3] +
+                           static_cast<uint64_t>(room[4]);
   uint64_t limit = static_cast<uint64_t>(limitPerByte) * size_ + limitFixed;
-  if (vertexBytes + dataBytes > limit) return Fail("sizes in the header beyond what the file can hold"), -1;
+  if (vertexBytes + dataBytes + instanceBytes > limit)
+    return Fail("sizes in the header beyond what the file can hold"), -1;
   if (b.keySetCount > 0 && static_cast<uint64_t>(b.keySetCount) * KEY_SET_RECORD > size_)
     return Fail("key set count beyond the file"), -1;
 
@@ -1277,6 +1289,7 @@ bool Reader::ReadAnimations() {
     s.slowPath = (flags >> 1) & 1;
     s.thirdFlag = (flags >> 2) & 1;
   }
+  std::vector<int32_t> namingTracks(b.animSetCount, 0);  // tracks naming each set
   for (int32_t i = 0; i < b.trackCount; ++i) {
     size_t o = firstTrack + static_cast<size_t>(trackStride) * i;
     AnimTrack& t = b.tracks[i];
@@ -1284,6 +1297,11 @@ bool Reader::ReadAnimations() {
     int64_t s = Ref(U32(o + 0x04), 0x0C, b.animSetCount);
     if (s < 0) return Fail("animation names no animation set");
     t.animSet = &b.animSets[s];
+    // Attaching a set walks its track run: a track must lie in the run of the set it names.
+    const AnimSet& set = *t.animSet;
+    if (!set.tracks || i < set.tracks - b.tracks || i >= set.tracks - b.tracks + set.trackCount)
+      return Fail("animation outside its set's track run");
+    namingTracks[s] += 1;
     t.frameIndex = I32(o + 0x08);
     if (t.frameIndex < 0 || t.frameIndex >= b.frameCount) return Fail("animation names no frame");
     t.frame = &b.frames[t.frameIndex];
@@ -1301,14 +1319,19 @@ bool Reader::ReadAnimations() {
     }
     b.trackTable[static_cast<size_t>(s) * b.frameCount + t.frameIndex] = &t;
   }
+  // With every track inside its own set's run, equal counts leave no room in a run for a
+  // track of another set.
+  for (int32_t i = 0; i < b.animSetCount; ++i) {
+    if (namingTracks[i] != b.animSets[i].trackCount) return Fail("animation set's track run holds other tracks");
+  }
   return true;
 }
 
 }  // namespace
 
 ObjectHandle ReadModelFile(const ModelReaderInput& input, bool background) {
-  Reader reader(input, background);
-  return reader.Run();
+  auto read = [](const ModelReaderInput& in, bool inBackground) { return Reader(in, inBackground).Run(); };
+  return RunModelReader(read, input, background, "Model Load Error");
 }
 
 }  // namespace Kit

@@ -2,10 +2,13 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "model/model.h"
+#include "model/model_draw.h"
 #include "model/model_math.h"
 #include "model/model_postload.h"
+#include "model/model_texture.h"
 #include "platform/handle_table.h"
 #include "platform/model_backend.h"
 #include "platform/services.h"
@@ -62,7 +65,7 @@ int TerminateModelSystem() {
   ReleaseAllModelBases();
   // Bases that a load made but no model ever took (none in normal use) go too.
   std::lock_guard<KitLock> lock(s.lock);
-  s.bases.ForEach([](ObjectHandle, ModelBase& b) { ReleaseModelBaseDeviceBuffers(&b); });
+  s.bases.ForEach([](ObjectHandle, ModelBase& b) { ReleaseBaseDeviceData(b); });
   s.bases.ReleaseAll();
   s.models.ReleaseAll();
   s.started = false;
@@ -78,15 +81,18 @@ ObjectHandle CreateModelHandle(bool loading) {
   ModelSystem& s = System();
   std::lock_guard<KitLock> lock(s.lock);
   if (!s.started) return -1;
-  auto model = std::make_unique<Model>();
-  Model* raw = model.get();
-  raw->loading = loading;
-  ObjectHandle h = s.models.Add(std::move(model));
-  if (h < 0) {
-    LogLine("Model: no free Model handle");
+  ObjectHandle h = -1;
+  try {
+    auto model = std::make_unique<Model>();
+    Model* raw = model.get();
+    raw->loading = loading;
+    h = s.models.Add(std::move(model));
+    if (h >= 0) raw->handle = h;
+  } catch (const std::bad_alloc&) {
+    LogLine("Model: no memory for a Model handle");
     return -1;
   }
-  raw->handle = h;
+  if (h < 0) LogLine("Model: no free Model handle");
   return h;
 }
 
@@ -181,13 +187,8 @@ int DestroyBaseRequest(ObjectHandle handle, bool fromModel) {
   if (!fromModel && b->instanceCount > 0) return 1;
   b->useCount -= 1;
   if (b->useCount > 0) return 1;
-  ReleaseModelBaseDeviceBuffers(b);
-  for (int i = 0; i < b->textureCount; ++i) {
-    BaseTexture& t = b->textures[i];
-    if (t.image >= 0) ReleaseModelTextureImage(t.image);
-    t.image = -1;
-  }
-  for (int i = 0; i < b->triangleListCount; ++i) ReleaseTriangleListDeviceData(&b->triangleLists[i]);
+  ReleaseBaseDeviceData(*b);
+  ReleaseBaseTextureImages(*b);
   s.bases.Release(handle);
   return 0;
 }
@@ -198,11 +199,12 @@ void DestroyModelRecord(ObjectHandle handle, Model& model) {
   ModelSystem& s = System();
   if (model.base) {
     if (modelReleaseHook) modelReleaseHook(model);
-    ReleaseModelDeviceBuffers(&model);
+    ReleaseModelDeviceBuffers(model.handle);
+    model.deviceData = nullptr;
     model.cache = FrameCacheSlot{};
     if (model.instanceBlock)
       for (ModelFrame& f : model.instanceBlock->frames) f.caches[0] = f.caches[1] = FrameCacheSlot{};
-    if (model.base->physicsBodyCount > 0) ReleaseModelPhysics(&model);
+    if (model.base->physicsBodyCount > 0) ReleaseModelPhysics(model.handle);
     for (int i = 0; model.textures && i < model.base->textureCount; ++i) {
       ModelTexture& t = model.textures[i];
       if (t.ownImageLoaded && t.ownImage >= 0) ReleaseModelTextureImage(t.ownImage);
@@ -247,15 +249,11 @@ void ReleaseAllModelBases() {
   for (ObjectHandle h : handles) DestroyHandleRecord(h);
 }
 
-int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool background) {
-  ModelSystem& s = System();
-  std::lock_guard<KitLock> lock(s.lock);
-  ModelBase* base = FindModelBase(baseHandle);
-  Model* model = FindModelAnyState(modelHandle);
-  if (!base || !model || (model->loading && !background) || model->base) return -1;
-  ModelBase& b = *base;
-  Model& m = *model;
+namespace {
 
+// Makes m an instance of b: its own block of frames, meshes, materials and vertex copies,
+// linked into the base's instance list. -1 when the base's sizes do not fit together.
+int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
   auto block = std::make_unique<Model::InstanceBlock>();
   Model::InstanceBlock& ib = *block;
   ib.frames.resize(b.frameCount);
@@ -490,9 +488,29 @@ int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool ba
   b.useCount += 1;
   UpdateFrameMatrices(m);
   if (!b.boxValid) ComputeModelBaseBoundsFrom(m);
-  SetupModelDeviceBuffers(&m);
-  if (b.physicsBodyCount > 0) SetupModelPhysics(&m);
+  SetupModelDeviceBuffers(m.handle);
+  if (b.physicsBodyCount > 0) SetupModelPhysics(m.handle);
   return 0;
+}
+
+}  // namespace
+
+int MakeModelFromBase(ObjectHandle modelHandle, ObjectHandle baseHandle, bool background) {
+  ModelSystem& s = System();
+  std::lock_guard<KitLock> lock(s.lock);
+  ModelBase* base = FindModelBase(baseHandle);
+  Model* model = FindModelAnyState(modelHandle);
+  if (!base || !model || (model->loading && !background) || model->base) return -1;
+  try {
+    return BuildInstance(*model, *base, baseHandle);
+  } catch (const std::bad_alloc&) {
+    // Until the block is the model's, the model's pointers lead into the block that went
+    // with the failure: no instance was made. After that the instance is whole and the
+    // caller releases it.
+    if (!model->instanceBlock) model->base = nullptr;
+    LogModelOutOfMemory("MakeModelFromBase Error", base->path);
+    return -1;
+  }
 }
 
 ObjectHandle DuplicateModel(ObjectHandle model) {

@@ -296,4 +296,11 @@ void ReleaseModelTextureImage(ObjectHandle image) {
   if (s && s->releaseImage && image >= 0) s->releaseImage(image);
 }
 
+void ReleaseBaseTextureImages(ModelBase& base) {
+  for (int i = 0; base.textures && i < base.textureCount; ++i) {
+    ReleaseModelTextureImage(base.textures[i].image);
+    base.textures[i].image = -1;
+  }
+}
+
 }  // namespace Kit

@@ -64,6 +64,9 @@ int LoadModelTexture(ModelTextureResult& result, const std::string& colourPath, 
 
 // Loads the texture of a texture record against the model's folder and fills the record.
 int LoadBaseTexture(BaseTexture& texture, const std::u16string& folder, bool background);
+// Releases the pictures of a base's textures (each image set to -1): when the base goes, or
+// when a load gives up on it.
+void ReleaseBaseTextureImages(ModelBase& base);
 
 // Joins a texture path stored in a model file (either slash) to the model's folder.
 std::string JoinModelPath(const std::u16string& folder, const char16_t* relative);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "model/model_draw.h"
 #include "model/model_math.h"
 #include "model/model_postload.h"
 #include "platform/model_backend.h"
@@ -16,7 +17,7 @@
 namespace Kit {
 
 int OptimizeModelBasePositions(ModelBase& base) {
-  ReleaseModelBaseDeviceBuffers(&base);
+  ReleaseBaseDeviceData(base);
   int result = 0;
   for (int i = 0; i < base.frameCount; ++i) {
     if (base.frames[i].meshCount == 0) continue;
@@ -113,7 +114,7 @@ int OptimizeFramePositions(BaseFrame& frame) {
     }
     for (int l = 0; l < mesh.triangleListCount; ++l) {
       BaseTriangleList& list = mesh.triangleLists[l];
-      ReleaseTriangleListDeviceData(&list);
+      ReleaseRenderListDevice(list.deviceData);
       for (int v = 0; v < list.vertexCount; ++v) list.vertexIndexMap[v] = remap[list.vertexIndexMap[v]];
       std::vector<int32_t> listRemap(list.vertexCount);
       std::unordered_map<uint32_t, int32_t> listOf;
@@ -149,7 +150,7 @@ int OptimizeFramePositions(BaseFrame& frame) {
 }
 
 int RecalcModelBaseNormals(ModelBase& base, float smoothingAngle) {
-  ReleaseModelBaseDeviceBuffers(&base);
+  ReleaseBaseDeviceData(base);
   int result = 0;
   for (int i = 0; i < base.frameCount; ++i) {
     if (base.frames[i].meshCount == 0) continue;
@@ -388,7 +389,7 @@ int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
     // Lists: vertices in order of first use by the list's faces.
     for (int l = 0; l < mesh.triangleListCount; ++l) {
       BaseTriangleList& list = mesh.triangleLists[l];
-      ReleaseTriangleListDeviceData(&list);
+      ReleaseRenderListDevice(list.deviceData);
       std::vector<uint32_t> map;
       std::unordered_map<uint32_t, uint16_t> local;
       int written = 0;

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
-#include "model/model_types.h"
 #include "platform/draw_batch.h"
 #include "platform/kit_modules.h"
 #include "platform/scene_internal.h"
@@ -26,10 +26,11 @@ std::vector<ModelBackendCall>& Calls() {
   static std::vector<ModelBackendCall> calls;
   return calls;
 }
+std::atomic<bool> recording{false};
+// Only while a test records: the game itself keeps no log of its draw calls.
 void Record(const char* name, ObjectHandle handle) {
+  if (!recording) return;
   std::lock_guard<std::mutex> lock(CallMutex());
-  // Bounded so that a long-running program does not grow this without end.
-  if (Calls().size() >= 65536) Calls().erase(Calls().begin(), Calls().begin() + 32768);
   Calls().push_back(ModelBackendCall{name, handle});
 }
 
@@ -101,11 +102,10 @@ void SetupAttributes() {
 
 // Builds the device vertices of a triangle list from its renderer vertices and its mesh's
 // vertices (texture coordinates and colours).
-ListDevice* CreateListDevice(const BaseTriangleList& list) {
+ListDevice* CreateListDevice(const RenderList& list) {
   auto d = std::make_unique<ListDevice>();
   d->vertexType = list.vertexType;
   d->vertexCount = list.vertexCount;
-  const BaseMesh* mesh = list.mesh;
   std::vector<GpuVertex> verts(list.vertexCount);
   if (list.vertexType == 3) {
     d->maxBones = list.maxBonesPerVertex > 0 ? list.maxBonesPerVertex : 0;
@@ -147,18 +147,17 @@ ListDevice* CreateListDevice(const BaseTriangleList& list) {
     }
     g.diffuse[0] = g.diffuse[1] = g.diffuse[2] = g.diffuse[3] = 255;
     g.specular[0] = g.specular[1] = g.specular[2] = g.specular[3] = 255;
-    if (mesh && list.vertexIndexMap && mesh->vertices) {
+    if (list.vertexIndexMap && list.meshVertices) {
       uint32_t mv = list.vertexIndexMap[i];
-      if (mv < static_cast<uint32_t>(mesh->vertexCount)) {
-        const MeshVertex* v = mesh->Vertex(static_cast<int>(mv));
-        if (mesh->uvSetCount > 0) {
-          g.uv[0] = v->Uv()[0];
-          g.uv[1] = v->Uv()[1];
-        }
+      if (mv < static_cast<uint32_t>(list.meshVertexCount)) {
+        const uint8_t* v = list.meshVertices + static_cast<size_t>(mv) * list.meshVertexStride;
+        if (list.meshHasUv) std::memcpy(g.uv, v + RENDER_MESH_VERTEX_UV, 8);
         // Stored blue, green, red, alpha.
-        g.diffuse[0] = v->diffuse[2], g.diffuse[1] = v->diffuse[1], g.diffuse[2] = v->diffuse[0], g.diffuse[3] = v->diffuse[3];
-        g.specular[0] = v->specular[2], g.specular[1] = v->specular[1], g.specular[2] = v->specular[0];
-        g.specular[3] = v->specular[3];
+        const uint8_t* diffuse = v + RENDER_MESH_VERTEX_DIFFUSE;
+        const uint8_t* specular = v + RENDER_MESH_VERTEX_SPECULAR;
+        g.diffuse[0] = diffuse[2], g.diffuse[1] = diffuse[1], g.diffuse[2] = diffuse[0], g.diffuse[3] = diffuse[3];
+        g.specular[0] = specular[2], g.specular[1] = specular[1], g.specular[2] = specular[0];
+        g.specular[3] = specular[3];
       }
     }
   }
@@ -201,59 +200,60 @@ ListDevice* CreateListDevice(const BaseTriangleList& list) {
   return raw;
 }
 
-ListDevice* DeviceOf(BaseTriangleList& list) {
-  auto* d = static_cast<ListDevice*>(list.deviceData);
+ListDevice* DeviceOf(const RenderList& list) {
+  auto* d = static_cast<ListDevice*>(*list.device);
   if (d && d->vao) return d;
   if (d) {
     // GL objects went with an earlier context; make them again.
     liveDevices.erase(d);
     delete d;
-    list.deviceData = nullptr;
+    *list.device = nullptr;
   }
-  list.deviceData = CreateListDevice(list);
-  return static_cast<ListDevice*>(list.deviceData);
+  *list.device = CreateListDevice(list);
+  return static_cast<ListDevice*>(*list.device);
 }
 
 // The model being drawn.
 struct DrawState {
-  Model* model = nullptr;
+  bool drawing = false;
+  ObjectHandle model = -1;
   const Scene::ShaderLocations* loc = nullptr;
   Scene::BlendTint tint;
 };
 DrawState current;
 
-const Transform3x4* BoneMatrix(const ModelFrame& frame, int usesPosition) {
-  if (usesPosition < 0 || usesPosition >= frame.base->usesSkinBoneCount || !frame.usesSkinBoneRefs) return nullptr;
-  return frame.usesSkinBoneRefs[usesPosition];
+const Transform3x4* BoneMatrix(const RenderMeshDraw& mesh, int bone) {
+  if (bone < 0 || bone >= mesh.boneCount || !mesh.bones) return nullptr;
+  return mesh.bones[bone];
 }
 
-void UploadBones(const ModelFrame& frame, const BaseTriangleList& list) {
+void UploadBones(const RenderMeshDraw& mesh, const RenderList& list) {
   static float rows[Scene::MAX_SHADER_BONES * 12];
   std::memset(rows, 0, sizeof(rows));
   int count = list.usedBoneCount;
   if (count > Scene::MAX_SHADER_BONES - 1) count = Scene::MAX_SHADER_BONES - 1;
   for (int s = 0; s < count; ++s) {
-    const Transform3x4* m = BoneMatrix(frame, list.usedBones[s]);
+    const Transform3x4* m = BoneMatrix(mesh, list.usedBones[s]);
     if (m) std::memcpy(&rows[s * 12], m->m, 48);
   }
   // Slot usedBoneCount stands for a bone the list does not name: a zero matrix.
   glUniform4fv(current.loc->bones, (count + 1) * 3, rows);
 }
 
-void SkinOnCpu(const ModelFrame& frame, ListDevice& d) {
+void SkinOnCpu(const RenderMeshDraw& mesh, ListDevice& d) {
   for (int i = 0; i < d.vertexCount; ++i) {
     const GpuVertex& src = d.source[i];
     GpuVertex& dst = d.skinned[i];
     float m[3][4] = {};
     const float* pairs = &d.pairs[static_cast<size_t>(i) * d.maxBones * 2];
     if (d.maxBones > 0 && pairs[1] == 1.0f) {
-      if (const Transform3x4* b = BoneMatrix(frame, static_cast<int>(pairs[0]))) std::memcpy(m, b->m, 48);
+      if (const Transform3x4* b = BoneMatrix(mesh, static_cast<int>(pairs[0]))) std::memcpy(m, b->m, 48);
     } else {
       for (int k = 0; k < d.maxBones; ++k) {
         int bone = static_cast<int>(pairs[k * 2]);
         if (bone < 0) break;
         float w = pairs[k * 2 + 1];
-        const Transform3x4* b = BoneMatrix(frame, bone);
+        const Transform3x4* b = BoneMatrix(mesh, bone);
         if (!b || w == 0.0f) continue;
         for (int r = 0; r < 3; ++r)
           for (int c = 0; c < 4; ++c) m[r][c] += w * b->m[r][c];
@@ -270,10 +270,6 @@ void SkinOnCpu(const ModelFrame& frame, ListDevice& d) {
   glBufferData(GL_ARRAY_BUFFER, d.skinned.size() * sizeof(GpuVertex), d.skinned.data(), GL_STREAM_DRAW);
 }
 
-FloatColor Scaled(const FloatColor& c, const FloatColor& s, bool use) {
-  return use ? FloatColor{c.r * s.r, c.g * s.g, c.b * s.b, c.a * s.a} : c;
-}
-
 int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 }  // namespace
@@ -286,37 +282,30 @@ int SetupModelBaseDeviceBuffers(ObjectHandle baseHandle, int allLists, int backg
   return 0;
 }
 
-void ReleaseModelBaseDeviceBuffers(ModelBase* base) {
-  Record("ReleaseModelBaseDeviceBuffers", base ? base->handle : -1);
-  if (!base) return;
-  for (int i = 0; i < base->triangleListCount; ++i) ReleaseTriangleListDeviceData(&base->triangleLists[i]);
-}
+void ReleaseModelBaseDeviceBuffers(ObjectHandle baseHandle) { Record("ReleaseModelBaseDeviceBuffers", baseHandle); }
 
-void ReleaseTriangleListDeviceData(BaseTriangleList* list) {
-  if (!list || !list->deviceData) return;
-  auto* d = static_cast<ListDevice*>(list->deviceData);
+void ReleaseRenderListDevice(void*& device) {
+  if (!device) return;
+  auto* d = static_cast<ListDevice*>(device);
   liveDevices.erase(d);
   DeleteGlObjects(*d);
   delete d;
-  list->deviceData = nullptr;
+  device = nullptr;
 }
 
-int SetupModelDeviceBuffers(Model* model) {
-  Record("SetupModelDeviceBuffers", model ? model->handle : -1);
+int SetupModelDeviceBuffers(ObjectHandle model) {
+  Record("SetupModelDeviceBuffers", model);
   return 0;
 }
 
-void ReleaseModelDeviceBuffers(Model* model) {
-  Record("ReleaseModelDeviceBuffers", model ? model->handle : -1);
-  if (model) model->deviceData = nullptr;
-}
+void ReleaseModelDeviceBuffers(ObjectHandle model) { Record("ReleaseModelDeviceBuffers", model); }
 
 bool RendererOffersBatchDraw() { return true; }
 
-void PrepareModelBatchData(ModelBase* base) { Record("PrepareModelBatchData", base ? base->handle : -1); }
+void PrepareModelBatchData(ObjectHandle baseHandle) { Record("PrepareModelBatchData", baseHandle); }
 
-void SetupModelPhysics(Model* model) { Record("SetupModelPhysics", model ? model->handle : -1); }
-void ReleaseModelPhysics(Model* model) { Record("ReleaseModelPhysics", model ? model->handle : -1); }
+void SetupModelPhysics(ObjectHandle model) { Record("SetupModelPhysics", model); }
+void ReleaseModelPhysics(ObjectHandle model) { Record("ReleaseModelPhysics", model); }
 
 void FlushBatchedVertices() {
   ++flushCount;
@@ -327,14 +316,14 @@ long long BatchedVertexFlushCount() { return flushCount; }
 // Batched model drawing is never switched on, so nothing waits here.
 void FlushModelDrawBatch() {}
 
-void ApplyShapesToModelVertices(Model* model) {
+void ApplyShapesToModelVertices(ObjectHandle model) {
   // No model of this game carries shapes; their vertices are drawn as loaded.
-  Record("ApplyShapesToModelVertices", model ? model->handle : -1);
-  if (model) model->shapesDirty = 0;
+  Record("ApplyShapesToModelVertices", model);
 }
 
-void PrepareModelDrawState(Model* model) {
-  Record("PrepareModelDrawState", model ? model->handle : -1);
+void PrepareModelDrawState(ObjectHandle model) {
+  Record("PrepareModelDrawState", model);
+  current.drawing = true;
   current.model = model;
   current.loc = Scene::BeginLitDraw(true);
   current.tint = Scene::CurrentBlendTint();
@@ -343,94 +332,69 @@ void PrepareModelDrawState(Model* model) {
 
 int IsBoxOutsideViewFrustum(const Vector3 corners[8]) { return Scene::IsBoxOutsideView(corners) ? 1 : 0; }
 
-void DrawModelMeshOnDevice(ModelMesh* mesh, int listIndex) {
-  if (!mesh || !current.model || !current.loc) return;
-  Model& model = *current.model;
-  // Recorded with the mesh's index in place of a handle.
-  Record("DrawModelMeshOnDevice", static_cast<ObjectHandle>(mesh - model.meshes));
+void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
+  if (!current.drawing || !current.loc) return;
+  Record("DrawModelMeshOnDevice", static_cast<ObjectHandle>(mesh.meshIndex));
   if (TestDriver::DrawingSuppressed()) return;
   const Scene::ShaderLocations& l = *current.loc;
-  const BaseMesh& bm = *mesh->base;
-  const ModelFrame& frame = *mesh->frame;
-  const ModelMaterial& mat = *mesh->material;
-  const DrawAppearance& app = mesh->combinedAppearance;
-  bool scales = app.usesColorScale != 0;
 
-  int mode = mesh->blendModeOverride != -1 ? mesh->blendModeOverride : mat.blendMode;
-  int param = mesh->blendParamOverride != -1 ? mesh->blendParamOverride : mat.blendParam;
   bool fogToBlack = false;
-  float alpha = Scene::ApplyBlendState(mode, Clamp255(param), fogToBlack);
+  float alpha = Scene::ApplyBlendState(mesh.blendMode, Clamp255(mesh.blendParam), fogToBlack);
   Scene::ApplyFogMode(l, fogToBlack);
   const Scene::BlendTint& t = current.tint;
   // Model vertex arrays leave the tint attribute off: every vertex takes this value.
   glVertexAttrib4f(Scene::ATTR_TINT, Clamp255(t.r) / 255.0f, Clamp255(t.g) / 255.0f, Clamp255(t.b) / 255.0f,
-                   alpha * app.opacity);
+                   alpha * mesh.opacity);
 
-  FloatColor diffuse = bm.usesVertexColor ? FloatColor{1, 1, 1, 1} : mat.diffuseColor;
-  FloatColor specular = bm.usesVertexColor ? FloatColor{1, 1, 1, 1} : mat.specularColor;
-  diffuse = Scaled(diffuse, app.diffuseScale, scales);
-  specular = Scaled(specular, app.specularScale, scales);
-  FloatColor ambient = Scaled(mat.ambientColor, app.ambientScale, scales);
-  FloatColor emissive = Scaled(mat.emissiveColor, app.emissiveScale, scales);
+  const FloatColor& diffuse = mesh.diffuse;
+  const FloatColor& specular = mesh.specular;
+  const FloatColor& ambient = mesh.ambient;
+  const FloatColor& emissive = mesh.emissive;
   glUniform4f(l.matDiffuse, diffuse.r, diffuse.g, diffuse.b, diffuse.a);
   glUniform4f(l.matSpecular, specular.r, specular.g, specular.b, specular.a);
   glUniform4f(l.matAmbient, ambient.r, ambient.g, ambient.b, ambient.a);
   glUniform4f(l.matEmissive, emissive.r, emissive.g, emissive.b, emissive.a);
-  glUniform1f(l.power, mat.power);
+  glUniform1f(l.power, mesh.power);
 
-  // Texture of the first diffuse layer, replaced per model or on the base.
   bool textured = false;
   float scaleU = 1.0f, scaleV = 1.0f;
-  if (mat.diffuseTextureCount > 0) {
-    int index = mat.diffuseTextures[0].texture;
-    if (index >= 0 && index < model.base->textureCount) {
-      const ModelTexture& tex = model.textures[index];
-      ObjectHandle image = tex.replaced ? tex.replacementImage
-                           : tex.base->replaced ? tex.base->replacementImage
-                                                : tex.base->image;
-      Scene::ImageTexture it;
-      if (Scene::LookupImageTexture(image, it)) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, it.texture);
-        glBindSampler(0, Scene::SamplerFor(tex.filterMode, tex.addressU, tex.addressV));
-        textured = true;
-        scaleU = tex.scaleU;
-        scaleV = tex.scaleV;
-      }
-    }
+  Scene::ImageTexture it;
+  if (mesh.image >= 0 && Scene::LookupImageTexture(mesh.image, it)) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, it.texture);
+    glBindSampler(0, Scene::SamplerFor(mesh.filter, mesh.addressU, mesh.addressV));
+    textured = true;
+    scaleU = mesh.scaleU;
+    scaleV = mesh.scaleV;
   }
   glUniform1i(l.useTexture, textured ? 1 : 0);
   glUniform1i(l.textureAlpha, 1);
 
-  // Texture coordinates (u, v, 1) taken as a row vector through the frame's UV matrix.
-  Matrix4x4 uv{};
-  uv.m[0][0] = uv.m[1][1] = uv.m[2][2] = uv.m[3][3] = 1.0f;
-  if (frame.uvMatrixSet) uv = frame.uvMatrix;
+  // Texture coordinates (u, v, 1) taken as a row vector through the UV matrix.
+  const Matrix4x4& uv = mesh.uvMatrix;
   glUniform3f(l.uvRow0, scaleU * uv.m[0][0], scaleV * uv.m[1][0], uv.m[2][0]);
   glUniform3f(l.uvRow1, scaleU * uv.m[0][1], scaleV * uv.m[1][1], uv.m[2][1]);
 
-  bool outlineOn = mat.outlineWidth > 1e-6f || mat.outlineMinPixelWidth > 1e-6f;
-  int first = listIndex >= 0 ? listIndex : 0;
-  int last = listIndex >= 0 ? listIndex + 1 : bm.triangleListCount;
-  for (int li = first; li < last && li < bm.triangleListCount; ++li) {
-    BaseTriangleList& list = bm.triangleLists[li];
+  bool outlineOn = mesh.outlineWidth > 1e-6f || mesh.outlineMinPixelWidth > 1e-6f;
+  for (int li = 0; li < mesh.listCount; ++li) {
+    const RenderList& list = mesh.lists[li];
     ListDevice* d = DeviceOf(list);
     if (!d || d->indexCount == 0) continue;
     if (list.vertexType == 1 || list.vertexType == 2) {
       glUniform1i(l.skinMode, list.vertexType);
-      UploadBones(frame, list);
+      UploadBones(mesh, list);
     } else {
       glUniform1i(l.skinMode, 0);
       const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
       if (list.vertexType == 3) {
-        SkinOnCpu(frame, *d);
+        SkinOnCpu(mesh, *d);
         glUniform4fv(l.world, 3, identity);
       } else {
-        glUniform4fv(l.world, 3, &frame.worldMatrix.m[0][0]);
+        glUniform4fv(l.world, 3, mesh.world ? &mesh.world->m[0][0] : identity);
       }
     }
     glBindVertexArray(d->vao);
-    if (bm.usesVertexColor) {
+    if (mesh.usesVertexColor) {
       glEnableVertexAttribArray(Scene::ATTR_DIFFUSE);
       glEnableVertexAttribArray(Scene::ATTR_SPECULAR);
     } else {
@@ -446,10 +410,11 @@ void DrawModelMeshOnDevice(ModelMesh* mesh, int listIndex) {
     if (outlineOn && d->outlineIbo && d->outlineCount > 0) {
       // The toon outline: the outline triangles pushed out along their normals, back
       // faces only, in the outline colour.
-      float minPixels = mat.outlineMinPixelWidth < 1e-7f ? 1.125f : mat.outlineMinPixelWidth;
+      float minPixels = mesh.outlineMinPixelWidth < 1e-7f ? 1.125f : mesh.outlineMinPixelWidth;
+      const FloatColor& c = mesh.outlineColor;
       glUniform1i(l.outline, 1);
-      glUniform4f(l.outlineColor, mat.outlineColor.r, mat.outlineColor.g, mat.outlineColor.b, mat.outlineColor.a);
-      glUniform1f(l.outlineWorld, mat.outlineWidth);
+      glUniform4f(l.outlineColor, c.r, c.g, c.b, c.a);
+      glUniform1f(l.outlineWorld, mesh.outlineWidth);
       glUniform1f(l.outlinePixels, minPixels);
       glEnable(GL_CULL_FACE);
       glCullFace(GL_FRONT);
@@ -464,11 +429,10 @@ void DrawModelMeshOnDevice(ModelMesh* mesh, int listIndex) {
     }
   }
   glBindVertexArray(0);
-  (void)model;
 }
 
 void FinishModelDrawState() {
-  Record("FinishModelDrawState", current.model ? current.model->handle : -1);
+  Record("FinishModelDrawState", current.drawing ? current.model : -1);
   glBindVertexArray(0);
   glBindSampler(0, 0);
   glDisable(GL_CULL_FACE);
@@ -484,6 +448,8 @@ void ShutdownModelRenderer() {
 long long ModelMeshDrawCount() { return meshDrawCount; }
 
 int GetMaxTextureSize() { return maxTextureSize; }
+
+void RecordModelBackendCalls(bool on) { recording = on; }
 
 std::vector<ModelBackendCall> GetModelBackendCalls() {
   std::lock_guard<std::mutex> lock(CallMutex());

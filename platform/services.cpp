@@ -1,14 +1,16 @@
 #include "platform/services.h"
 
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <random>
+
+#include "platform/text_convert.h"
 
 namespace Kit {
 
@@ -28,7 +30,7 @@ FILE*& LogFile() {
 }
 
 std::string Convert(const char* to, const char* from, const std::string& in, const char* replacement) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = ThreadTextConverter(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
   std::string out;
   out.reserve(in.size() * 2 + 4);
@@ -49,7 +51,6 @@ std::string Convert(const char* to, const char* from, const std::string& in, con
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
   return out;
 }
 

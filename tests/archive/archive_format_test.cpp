@@ -4,6 +4,7 @@
 
 #include "archive/archive_stream.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/support/allocation_faults.h"
 
 namespace {
 
@@ -88,6 +89,26 @@ TEST_F(ArchiveFormat, EveryDirectoryCodingOpens) {
   ArchiveWriterOptions otherKey;
   otherKey.keyString = "SOMETHINGELSE";
   EXPECT_FALSE(Open(writer, otherKey));
+}
+
+// A coded directory that claims more than the stored bytes can decode to is damage: the
+// archive is refused before a block of the claimed size is allocated, from a file or an image.
+TEST_F(ArchiveFormat, DirectorySizeBeyondWhatTheArchiveHoldsIsRefusedBeforeAllocating) {
+  ArchiveWriter writer;
+  writer.AddFile("a.txt", Bytes("a"));
+  for (uint32_t claimed : {0xFFFFFF00u, 0x80000001u, 64u << 20}) {
+    SCOPED_TRACE(claimed);
+    ArchiveWriterOptions options;
+    options.claimedDirectorySize = claimed;
+    std::vector<uint8_t> image = writer.Build(options);
+    ASSERT_TRUE(WriteBytes("huge.dat", image));
+    AllocationFaults::Cap cap(16u << 20);
+    Archive archive;
+    EXPECT_EQ(OpenArchiveFile(archive, Kit::Utf8ToUtf16(dir_ + "/huge.dat")), -1);
+    EXPECT_EQ(OpenArchiveInMemory(archive, image.data(), image.size(), 0, 0), -1);
+    EXPECT_EQ(cap.Refused(), 0u) << "asked for " << cap.Largest() << " bytes";
+  }
+  EXPECT_NE(ReadLog().find("its directory block is damaged"), std::string::npos);
 }
 
 TEST_F(ArchiveFormat, NameKeys) {

@@ -52,6 +52,7 @@ struct Damage {
 uint32_t FirstFrame(const std::vector<uint8_t>& i) { return ReadU32(i, HEADER_FIRST_FRAME); }
 uint32_t FirstMesh(const std::vector<uint8_t>& i) { return ReadU32(i, HEADER_FIRST_MESH); }
 uint32_t FirstList(const std::vector<uint8_t>& i) { return ReadU32(i, HEADER_FIRST_LIST); }
+uint32_t FirstAnimSet(const std::vector<uint8_t>& i) { return ReadU32(i, HEADER_FIRST_ANIM_SET); }
 
 class DamagedImage : public ModelTest, public ::testing::WithParamInterface<Damage> {};
 
@@ -93,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                              PatchU32(i, data, 0x7FFFFFF0); }},
         Damage{"keyDataBeyondHeaderTotal", [](auto& i) { PatchU32(i, HEADER_KEY_BYTES, 4); }},
         Damage{"trackFrameOutside", [](auto& i) { PatchU32(i, ReadU32(i, 0xD4) + 0x08, 77); }},
+        // A set's track run and the tracks that name the set must agree.
+        Damage{"animSetWithoutTheTracksNamingIt", [](auto& i) { PatchU32(i, FirstAnimSet(i) + 0x14, 0); }},
+        Damage{"animSetRunHoldsAnotherSetsTracks",
+               [](auto& i) { PatchU32(i, FirstAnimSet(i) + 0x14, ReadU32(i, HEADER_TRACK_COUNT)); }},
         Damage{"trackKeySetsMisaligned", [](auto& i) { PatchU32(i, ReadU32(i, 0xD4) + 0x18, ReadU32(i, 0xC8) + 3); }},
         Damage{"stringTableOutside", [](auto& i) { PatchU32(i, HEADER_STRING_SIZE, 0x7FFFFFFF); }},
         Damage{"usesTableNamesNoBone", [](auto& i) { PatchU32(i, ReadU32(i, 0x38), 12); }},
@@ -129,6 +134,37 @@ TEST_F(ModelTest, OversizedAreaClaimsAreRefusedBeforeAllocating) {
   PatchU32(image, 0x84, 0x7FFFFFFF);  // 64-byte renderer vertices: 128 GiB
   EXPECT_EQ(Kit::LoadModelFile(Write("big.mv1", PackModelImage(image)).c_str()), -1);
   EXPECT_NE(Log().find("beyond what the file can hold"), std::string::npos);
+}
+
+// Every instance copies the shaped meshes' vertices into rooms whose sizes the shape block
+// gives. Sizes beyond what the file can hold are refused at load, before any instance asks
+// for them.
+TEST_F(ModelTest, OversizedShapeInstanceRoomsAreRefusedBeforeAllocating) {
+  Description d = MakeTwoFrameQuads();
+  AddShape(d, 1, 1, 2);
+  const std::vector<uint8_t> sound = WriteModelImage(d);
+  const uint32_t block = ReadU32(sound, HEADER_SHAPE_BLOCK);
+  ASSERT_NE(block, 0u);
+  for (size_t field : {0x28, 0x30, 0x34, 0x38, 0x3C}) {
+    SCOPED_TRACE(field);
+    std::vector<uint8_t> image = sound;
+    PatchU32(image, block + field, 0x7FFFFFFF);
+    std::string path = Write("shaped.mv1", PackModelImage(image));
+    AllocationFaults::Cap cap(256u << 20);
+    EXPECT_EQ(Kit::LoadModelFile(path.c_str()), -1);
+    EXPECT_EQ(cap.Refused(), 0u) << "asked for " << cap.Largest() << " bytes";
+  }
+  EXPECT_NE(Log().find("beyond what the file can hold"), std::string::npos);
+  EXPECT_EQ(Kit::CountModelHandles(), 0);
+  EXPECT_EQ(Kit::CountModelBaseHandles(), 0);
+}
+
+// Whichever allocation of loading, instancing or attaching an animation fails, the call
+// gives -1 (or gets by without it) and leaves nothing behind; the program goes on.
+TEST_F(ModelTest, AnAllocationFailureAnywhereGivesMinusOne) {
+  Description d = Sample();
+  AddShape(d, 0, 0, 1);
+  ExpectAllocationFailuresHandled(WriteModel("whole.mv1", d), 1);
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "model/animation.h"
 #include "model/model.h"
 #include "model/model_texture.h"
 #include "platform/model_backend.h"
 #include "platform/services.h"
 #include "platform/system.h"
+#include "tests/support/allocation_faults.h"
 #include "tests/support/model_writer.h"
 
 namespace model_test {
@@ -81,9 +83,10 @@ inline Kit::AlphaClass FakeClassify(const Kit::RgbaImage& img) {
   return between ? Kit::ALPHA_TRANSLUCENT : any ? Kit::ALPHA_CUTOUT : Kit::ALPHA_OPAQUE;
 }
 inline Kit::ObjectHandle FakeCreate(const Kit::RgbaImage& img, bool) {
+  Kit::RgbaImage copy = img;  // copied first: a failed copy leaves no empty image behind
   std::lock_guard<std::mutex> lock(Images().mutex);
   Kit::ObjectHandle h = Kit::MakeObjectHandle(Kit::HANDLE_KIND_IMAGE, 1, Images().next++);
-  Images().images[h] = img;
+  Images().images.emplace(h, std::move(copy));
   return h;
 }
 inline void FakeRelease(Kit::ObjectHandle h) {
@@ -112,8 +115,10 @@ class ModelTest : public ::testing::Test {
     Kit::SetModelImageServices(&kFakeServices);
     Kit::InitModelSystem();
     Kit::ClearModelBackendCalls();
+    Kit::RecordModelBackendCalls(true);
   }
   void TearDown() override {
+    Kit::RecordModelBackendCalls(false);
     Kit::WaitForPendingLoads();
     Kit::TerminateModelSystem();
     Kit::SetModelImageServices(nullptr);
@@ -136,6 +141,48 @@ class ModelTest : public ::testing::Test {
   Kit::ModelBase* BaseOf(Kit::ObjectHandle model) {
     Kit::Model* m = Kit::FindModel(model);
     return m ? m->base : nullptr;
+  }
+  // Fails each allocation of loading the file, of duplicating its model and (with a set
+  // index >= 0) of attaching that animation set, in turn, until the step gets through
+  // whole: each failing call gives -1 or gets by, and nothing is left behind.
+  void ExpectAllocationFailuresHandled(const std::string& path, int animSet) {
+    Kit::ReleaseModel(Kit::LoadModelFile(path.c_str()));  // what the kit keeps after a first load
+    const size_t imagesBefore = Images().images.size();
+    enum Step { LOAD, DUPLICATE, ATTACH };
+    for (Step step : {LOAD, DUPLICATE, ATTACH}) {
+      if (step == ATTACH && animSet < 0) break;
+      SCOPED_TRACE(step);
+      size_t failures = 0;
+      for (size_t n = 1;; ++n) {
+        Kit::ObjectHandle model = step == LOAD ? -1 : Kit::LoadModelFile(path.c_str());
+        Kit::ObjectHandle made = -1;
+        int slot = -1;
+        bool triggered = false;
+        {
+          AllocationFaults::FailNth fault(n);
+          if (step == LOAD) made = Kit::LoadModelFile(path.c_str());
+          if (step == DUPLICATE) made = Kit::DuplicateModel(model);
+          if (step == ATTACH) slot = Kit::AttachAnimation(model, animSet, -1, 0);
+          triggered = fault.Triggered();
+        }
+        if (slot >= 0) {
+          // The attached set plays.
+          EXPECT_EQ(Kit::SetAttachedAnimTime(model, slot, 1.5f), 0);
+          Kit::UpdateFrameMatrices(*Kit::FindModel(model));
+        }
+        if (made >= 0) Kit::ReleaseModel(made);
+        if (model >= 0) Kit::ReleaseModel(model);
+        EXPECT_EQ(Kit::CountModelHandles(), 0) << n;
+        EXPECT_EQ(Kit::CountModelBaseHandles(), 0) << n;
+        EXPECT_EQ(Images().images.size(), imagesBefore) << n;
+        if (!triggered) {
+          EXPECT_TRUE(made >= 0 || slot >= 0) << "the step fails with no fault";
+          break;
+        }
+        failures += (made < 0 && slot < 0) ? 1 : 0;
+      }
+      EXPECT_GT(failures, 0u);
+    }
   }
   std::filesystem::path dir_;
 };

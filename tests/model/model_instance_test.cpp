@@ -215,10 +215,7 @@ TEST_F(InstanceTest, BackEndHearsOfEveryBaseAndInstance) {
 
 TEST_F(InstanceTest, ShapeMeshesGetTheirOwnVertexCopies) {
   Description d = MakeTwoFrameQuads();
-  d.meshes[1].hasShapeVertices = 1;
-  d.frames[1].shapeFirst = 0;
-  d.frames[1].shapeCount = 1;
-  d.shapes.push_back(Shape{"smile", 1, {ShapeMesh{1, {{2, {0, 0.5f, 0}, {0, 0, 0}}}}}});
+  AddShape(d, 1, 1, 2);
   Kit::ObjectHandle h = Load(d);
   Kit::Model* a = Kit::FindModel(h);
   Kit::Model* b = Kit::FindModel(Kit::DuplicateModel(h));

@@ -47,6 +47,11 @@ const char* kMqo =
     "}\r\n"
     "Eof\r\n";
 
+TEST_F(ModelTest, MetasequoiaAllocationFailuresGiveMinusOne) {
+  Write("tex.png", MakePicture(2, 2, 9, 9, 9, 255));
+  ExpectAllocationFailuresHandled(Write("item.mqo", Bytes(kMqo)), -1);
+}
+
 TEST_F(ModelTest, MetasequoiaObjectsBecomeFramesWithMeshesPerMaterial) {
   Write("tex.png", MakePicture(2, 2, 9, 9, 9, 255));
   Kit::ObjectHandle h = Kit::LoadModelFile(Write("item.mqo", Bytes(kMqo)).c_str());

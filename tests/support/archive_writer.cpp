@@ -220,7 +220,12 @@ std::vector<uint8_t> ArchiveWriter::Build(const ArchiveWriterOptions& o) {
   layout_.fileTableOffset = fileTableOffset;
   layout_.directoryTableOffset = directoryTableOffset;
 
-  std::vector<uint8_t> storedBlock = o.directoryRaw ? block : EncodeHuffmanStream(EncodeLzStream(block));
+  std::vector<uint8_t> storedBlock = block;
+  if (!o.directoryRaw) {
+    std::vector<uint8_t> lz = EncodeLzStream(block);
+    if (o.claimedDirectorySize != 0) PutLe(lz, 0, o.claimedDirectorySize, 4);
+    storedBlock = EncodeHuffmanStream(lz);
+  }
   if (o.scramble) WriterXor(storedBlock, 0, storedBlock.size(), 0, archiveKey);
   layout_.directoryOffset = out.size();
   uint64_t directoryOffset = out.size();
@@ -228,7 +233,7 @@ std::vector<uint8_t> ArchiveWriter::Build(const ArchiveWriterOptions& o) {
 
   PutLe(out, 0, o.magic, 2);
   PutLe(out, 2, o.version, 2);
-  PutLe(out, 4, block.size(), 4);
+  PutLe(out, 4, o.claimedDirectorySize != 0 ? o.claimedDirectorySize : block.size(), 4);
   PutLe(out, 8, 64, 8);
   PutLe(out, 16, directoryOffset, 8);
   PutLe(out, 24, fileTableOffset, 8);

@@ -20,6 +20,9 @@ struct ArchiveWriterOptions {
   std::string keyString = "KQWZTNLP";  // the string the keys are made from
   // Called with the decoded directory block before it is coded and stored.
   std::function<void(std::vector<uint8_t>& block)> editDirectoryBlock;
+  // When not 0, the header and the coded directory's LZ stream both claim this decoded size
+  // instead of the block's real one (a damaged archive that agrees with itself).
+  uint32_t claimedDirectorySize = 0;
 };
 
 class ArchiveWriter {

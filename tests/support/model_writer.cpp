@@ -732,6 +732,13 @@ std::vector<uint8_t> WriteModelFile(const Description& description) {
   return PackModelImage(WriteModelImage(description));
 }
 
+void AddShape(Description& d, int frame, int mesh, uint32_t meshVertex) {
+  d.meshes[mesh].hasShapeVertices = 1;
+  d.frames[frame].shapeFirst = static_cast<int>(d.shapes.size());
+  d.frames[frame].shapeCount = 1;
+  d.shapes.push_back(Shape{"shape", frame, {ShapeMesh{mesh, {{meshVertex, {0, 0.5f, 0}, {0, 0, 0}}}}}});
+}
+
 Description MakeTwoFrameQuads() {
   Description d;
   for (int f = 0; f < 2; ++f) {

@@ -225,12 +225,18 @@ constexpr size_t HEADER_FIRST_LIST = 0x70;
 constexpr size_t HEADER_POSITION_BYTES = 0x8C;
 constexpr size_t HEADER_STRING_SIZE = 0xAC;
 constexpr size_t HEADER_KEY_BYTES = 0xB4;
+constexpr size_t HEADER_TRACK_COUNT = 0xCC;
+constexpr size_t HEADER_FIRST_ANIM_SET = 0xDC;
+constexpr size_t HEADER_SHAPE_BLOCK = 0xF0;
 
 uint32_t ReadU32(const std::vector<uint8_t>& image, size_t offset);
 void PatchU32(std::vector<uint8_t>& image, size_t offset, uint32_t value);
 
 // A small test model: a root frame with a child frame, each with one textured quad mesh.
 Description MakeTwoFrameQuads();
+// Gives a frame a shape that moves one vertex of one of its meshes (the mesh then keeps
+// per-instance vertex copies). The frame's shapes must not be set yet.
+void AddShape(Description& d, int frame, int mesh, uint32_t meshVertex);
 // A skinned strip of `triangles` triangles on one frame driven by `bones` bones, with
 // `animations` animation sets of `keys` keys each on every bone frame.
 Description MakeSkinnedModel(int triangles, int bones, int animations, int keys);

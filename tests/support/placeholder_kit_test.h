@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "archive/file_access.h"
 #include "platform/services.h"
-#include "platform/system.h"
 #include "platform/test_driver.h"
 #include "tests/support/placeholder_fixture.h"
 
@@ -24,21 +21,13 @@ class PlaceholderKitTest : public ::testing::Test {
     logPath_ = (oldDir_ / ("placeholder_test_log_" + std::to_string(::getpid()) + ".txt")).string();
     std::filesystem::remove(logPath_);
     Kit::SetLogPath(logPath_);
-    std::filesystem::current_path(folder_);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    // As the game starts: archives on with the extension "dat", before the kit.
-    EnableArchives(1);
-    SetArchiveFileExtension("dat");
     Kit::TestDriver::Enable();
-    Kit::SetScreenMode(1280, 720, 32, 60);
-    ASSERT_EQ(Kit::InitializeKit(), 0);
+    std::string previous;
+    ASSERT_TRUE(PlaceholderFixture::OpenKitInDataSet(previous)) << "the kit could not be opened";
   }
   void TearDown() override {
-    Kit::ShutdownKit();
-    EnableArchives(0);
+    PlaceholderFixture::CloseKitInDataSet(oldDir_.string());
     Kit::TestDriver::Disable();
-    std::filesystem::current_path(oldDir_);
     Kit::SetLogPath("");
     std::filesystem::remove(logPath_);
   }

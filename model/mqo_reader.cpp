@@ -75,9 +75,7 @@ std::string FirstQuoted(const std::string& line) {
 // the converter refuses.
 int ToIndex(float v) { return (v >= -2147483648.0f && v < 2147483647.0f) ? static_cast<int>(v) : -1; }
 
-}  // namespace
-
-ObjectHandle LoadMqoModelBase(const ModelReaderInput& input, bool background) {
+ObjectHandle ReadMqoModelBase(const ModelReaderInput& input, bool background) {
   if (!input.fileImage || input.fileSize < 20) return -1;
   const char* text = reinterpret_cast<const char*>(input.fileImage);
   if (std::strncmp(text, "Metasequoia Document", 20) != 0) return -1;
@@ -177,6 +175,12 @@ ObjectHandle LoadMqoModelBase(const ModelReaderInput& input, bool background) {
   }
   if (model.materials.empty()) model.materials.push_back(DefaultSimpleMaterial());
   return BuildModelBaseFromSimple(model, input, background, "Metasequoia");
+}
+
+}  // namespace
+
+ObjectHandle LoadMqoModelBase(const ModelReaderInput& input, bool background) {
+  return RunModelReader(ReadMqoModelBase, input, background, "Metasequoia Load Error");
 }
 
 }  // namespace Kit

@@ -420,9 +420,7 @@ class Builder {
   }
 };
 
-}  // namespace
-
-ObjectHandle LoadXFileModelBase(const ModelReaderInput& input, bool background) {
+ObjectHandle ReadXFileModelBase(const ModelReaderInput& input, bool background) {
   if (!input.fileImage || input.fileSize < 16) return -1;
   const uint8_t* d = input.fileImage;
   if (std::memcmp(d, "xof ", 4) != 0) return -1;
@@ -461,6 +459,12 @@ ObjectHandle LoadXFileModelBase(const ModelReaderInput& input, bool background) 
     return -1;
   }
   return BuildModelBaseFromSimple(builder.model, input, background, "DirectX");
+}
+
+}  // namespace
+
+ObjectHandle LoadXFileModelBase(const ModelReaderInput& input, bool background) {
+  return RunModelReader(ReadXFileModelBase, input, background, "DirectX Load Error");
 }
 
 }  // namespace Kit

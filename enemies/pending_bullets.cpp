@@ -1,5 +1,0 @@
-// Stand-in until the real routine lands.
-#include "enemies/bullets.h"
-
-void UpdateBulletGroups() {}
-void MoveDrawAndReclaimBullets() {}

@@ -1,5 +1,0 @@
-// Stand-in until the real routine lands.
-#include "enemies/enemy_groups.h"
-
-void SpawnWaveEnemies() {}
-void ClearCombatTables() {}
