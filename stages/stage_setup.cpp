@@ -59,21 +59,7 @@ void ResetLightingAndFog() {
 }
 
 void ResetPlayerAndScore() {
-  fallCounter = 0;
-  meleeStep = 0;
-  meleeFrame = 0;
-  dashState = 0;
-  playerMotionTime = 0;
-  playerState = 0;
-  playerStateAge = 0;
-  playerMotion = 0;
-  jumpState = 0;
-  dashStateAge = 0;
-  playerStamina = 100;
-  playerSpeed = 0;
-  playerHp = 100;
-  playerVerticalSpeed = 0;
-  platformRiseSpeed = 0;
+  ResetPlayerMotionState();
   pauseDebounce = 0;
   damageFlashAge = 100;
   aimToggleAge = 0;
@@ -228,6 +214,24 @@ void ResetPropsAtFrameZero(void (*resetProps)()) {
 }
 
 }  // namespace
+
+void ResetPlayerMotionState() {
+  fallCounter = 0;
+  meleeStep = 0;
+  meleeFrame = 0;
+  dashState = 0;
+  playerMotionTime = 0;
+  playerState = 0;
+  playerStateAge = 0;
+  playerMotion = 0;
+  jumpState = 0;
+  dashStateAge = 0;
+  playerStamina = 100;
+  playerSpeed = 0;
+  playerHp = 100;
+  playerVerticalSpeed = 0;
+  platformRiseSpeed = 0;
+}
 
 void ResetStageState() {
   if (stageIndex < 0 || stageIndex >= BOSS_RECORD_COUNT) stageIndex = 0;

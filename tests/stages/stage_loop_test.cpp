@@ -172,4 +172,38 @@ TEST_F(StageLoopTest, RetryMenuResults) {
   }
 }
 
+// Manual aim: held, it turns the auto aim off for as long as it is held; as a toggle, held
+// on, it flips once and again only after more than 15 frames. No aim before frame 181.
+TEST_F(StageLoopTest, AimModes) {
+  constexpr int kPadManualAim = 3;
+  for (const int mode : {AIM_MODE_HOLD, AIM_MODE_TOGGLE}) {
+    config.aimMode = mode;
+    const StageCalls calls = QuietCalls(0);
+    EnterPlay(calls);
+    autoAim = 1;
+    SetFrameScript([&](int64_t) { HoldPadButton(frameCounter >= 170 ? kPadManualAim : -1); }, kLongWalk);
+    std::vector<int> flips;
+    ASSERT_EQ(PlayUntil(calls, [] { return frameCounter == 240; }), STAGE_FRAME_GO_ON);
+    if (mode == AIM_MODE_HOLD) {
+      EXPECT_EQ(autoAim, 0) << "held: manual";
+    }
+    // Record the flips of the toggle over the frames that follow, still held.
+    SetFrameScript([&](int64_t) { HoldPadButton(kPadManualAim); }, kLongWalk);
+    int last = autoAim;
+    for (int f = 0; f < 40; ++f) {
+      ASSERT_EQ(RunStagePlayFrame(calls), STAGE_FRAME_GO_ON);
+      if (autoAim != last) flips.push_back(frameCounter - 1);
+      last = autoAim;
+    }
+    SetFrameScript(nullptr, kLongWalk);
+    if (mode == AIM_MODE_HOLD) {
+      EXPECT_TRUE(flips.empty());
+      EXPECT_EQ(autoAim, 0);
+    } else {
+      ASSERT_GE(flips.size(), 2u);
+      EXPECT_EQ(flips[1] - flips[0], 16) << "again only once the age has passed 15";
+    }
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/sound_manager.h"
 #include "stages/talk_scripts.h"
 #include "stage_loop_fixture.h"
 
@@ -115,6 +116,30 @@ TEST_F(TalkScript, EndingShowsItsLinesFadesTheMusicAndEnds) {
       talkLine = 104;
     }
     EXPECT_FALSE(Call(c.stage, false)) << c.stage;
+  }
+}
+
+// The fade line sets the fade again every frame, so the level runs on below 0; the music's
+// volume still reaches the sound layer within 0..255.
+TEST_F(TalkScript, EndingFadeKeepsTheMusicVolumeInRange) {
+  LoadSoundAssets();
+  config.bgmVolume = 1.0f;
+  musicSlot = 1;  // a track the common set loads
+  UpdateMusic();
+  StartEnding();
+  talkLine = 103;
+  talkAdvanceAge = 0;
+  fadeLevel = 20;
+  FakeShellKit::Get().volumeLog.clear();
+  for (int i = 0; i < 60; ++i) {
+    Call(0, false);
+    UpdateMusic();
+  }
+  EXPECT_LT(fadeLevel, -30);
+  ASSERT_FALSE(FakeShellKit::Get().volumeLog.empty());
+  for (int volume : FakeShellKit::Get().volumeLog) {
+    EXPECT_GE(volume, 0);
+    EXPECT_LE(volume, 255);
   }
 }
 
