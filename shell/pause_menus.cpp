@@ -17,6 +17,7 @@
 #include "shell/sound_manager.h"
 #include "shell/stand_ins.h"
 #include "stages/props_weather.h"
+#include "stages/stage_setup.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
@@ -238,21 +239,7 @@ void ResetStageToBoss() {
   }
 
   shotEnableWord = 2;
-  fallCounter = 0;
-  meleeStep = 0;
-  meleeFrame = 0;
-  dashState = 0;
-  playerMotionTime = 0;
-  playerState = 0;
-  playerStateAge = 0;
-  playerMotion = 0;
-  jumpState = 0;
-  dashStateAge = 0;
-  playerStamina = 100;
-  playerSpeed = 0;
-  playerHp = 100;
-  playerVerticalSpeed = 0;
-  platformRiseSpeed = 0;
+  ResetPlayerMotionState();
   stageScore = 0;
 
   comboCount = 0;

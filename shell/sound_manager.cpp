@@ -1,5 +1,6 @@
 #include "shell/sound_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -132,8 +133,9 @@ void UpdateMusic() {
   fadeLevel -= 1;
   for (int slot = 0; slot < MUSIC_SLOT_COUNT; ++slot) {
     if (ShellKit::IsSoundPlaying(bgmHandles[slot]) == 1) {
-      ShellKit::SetSoundVolume(
-          static_cast<int>(static_cast<float>(fadeLevel) / 100.0f * 255.0f * config.bgmVolume), bgmHandles[slot]);
+      // The ending talk's fade lines drive the level below 0: the volume stays within 0..255.
+      const int volume = static_cast<int>(static_cast<float>(fadeLevel) / 100.0f * 255.0f * config.bgmVolume);
+      ShellKit::SetSoundVolume(std::clamp(volume, 0, 255), bgmHandles[slot]);
       break;
     }
   }

@@ -2,7 +2,6 @@
 // SCENE_GAME_OVER, SCENE_QUIT or SCENE_RESTART_STAGE.
 #pragma once
 
-int RunStage1();
-int RunStage2();
-int RunStage3();
+#include "stages/stage_loop.h"
+
 int RunTutorial();

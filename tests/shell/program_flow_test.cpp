@@ -34,6 +34,11 @@ void WatchTitleStarts(std::vector<int64_t>& starts) {
   });
 }
 
+// The stages are played by their own tests; here each is taken as cleared.
+void QueueStagesCleared() {
+  for (const char* stage : {"RunStage1", "RunStage2", "RunStage3"}) StandIn::QueueResults(stage, {SCENE_NEXT});
+}
+
 std::vector<std::string> CallsWithout(std::initializer_list<const char*> skip) {
   std::vector<std::string> out;
   for (const std::string& c : StandIn::Calls()) {
@@ -281,6 +286,7 @@ TEST_F(Flow, StoryEndingInGameOverRunsTheGameOverSequence) {
   ReadSaveFile();
   saveData.accumulatedScore = 100;
   score = 1234;
+  StandIn::QueueResults("RunStage1", {SCENE_NEXT});
   StandIn::QueueResults("RunStage2", {SCENE_GAME_OVER});
   EXPECT_EQ(DispatchTitleMenuResult(TITLE_ITEM_STORY), TITLE_STEP_RESTART);
   EXPECT_EQ(CallsWithout({}), (std::vector<std::string>{"RunStage1", "RunStage2"}));
@@ -353,6 +359,7 @@ TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
     StandIn::QueueResults("RunPrologueTalk", {1, 1, 0});
     cameraYaw = 0.0;
     cameraPitch = 0.3;
+    QueueStagesCleared();
     // The end picture is left by closing the window once the last stage has run.
     StandIn::SetObserver([](const std::string& name) {
       if (name == "RunStage3") Kit::TestDriver::RequestWindowClose();
@@ -384,7 +391,7 @@ TEST_F(Flow, StoryPassesScreenResultsUp) {
       {{{"RunTutorial", {SCENE_RESTART_STAGE}}, {"RunStage1", {SCENE_GAME_OVER}}},
        SCENE_GAME_OVER,
        {"RunTutorial", "RunStage1"}},
-      {{{"RunStage2", {5, SCENE_TITLE}}}, SCENE_TITLE, {"RunTutorial", "RunStage1", "RunStage2", "RunStage2"}},
+      {{{"RunStage1", {SCENE_NEXT}}, {"RunStage2", {5, SCENE_TITLE}}}, SCENE_TITLE, {"RunTutorial", "RunStage1", "RunStage2", "RunStage2"}},
   };
   config.talkScenes = 0;
   config.tutorialPending = 1;
@@ -418,6 +425,7 @@ TEST_F(Flow, PauseMenuInThePrologueLeadsToTitleOrQuit) {
 TEST_F(Flow, EscAtTheEndPictureReturnsToTheTitle) {
   config.talkScenes = 0;
   config.tutorialPending = 0;
+  QueueStagesCleared();
   StandIn::SetObserver([](const std::string& name) {
     if (name == "RunStage3") SetKey(0x01, true);
   });
@@ -434,6 +442,7 @@ TEST_F(Flow, EndPictureWaits200FramesBeforeAnActionFadesItOut) {
   Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
   pad.buttons[0] = 0x80;  // jump, held from the start
   Kit::TestDriver::SetPadState(1, pad);
+  QueueStagesCleared();
   const int64_t before = PresentCount();
   EXPECT_EQ(RunStoryMode(), SCENE_TITLE);
   // Frames 1..199 present; frame 200 sees the action and fades for 99 frames.

@@ -1,0 +1,342 @@
+// The per-stage reset and the three stage set-ups: the starting point of every stage.
+#include "stages/stage_setup.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "action/action_calls.h"
+#include "model/model_settings.h"
+#include "platform/drawing.h"
+#include "platform/scene.h"
+#include "platform/services.h"
+#include "shell/common_assets.h"
+#include "shell/kit_adapter.h"
+#include "shell/text_copy.h"
+#include "stages/props_weather.h"
+#include "state/asset_tables.h"
+#include "state/combat_pools.h"
+#include "state/effect_pools.h"
+#include "state/field_objects.h"
+#include "state/player_state.h"
+#include "state/screen_state.h"
+#include "state/shared_state.h"
+#include "state/sound_state.h"
+#include "state/stage_state.h"
+
+namespace {
+
+constexpr double kHalfPi = 1.57079631765;
+constexpr int kArenaSize = 25600;
+
+int R(int n) { return Kit::RandomUpTo(n); }
+
+// Where the heroine and the camera stand when a stage begins.
+void PlacePlayerAndCamera() {
+  particleSpeed = static_cast<double>(0.7f);
+  playerPos = Vector3{12800, 200, 6400};
+  previousPlayerPos = playerPos;
+  cameraYaw = kHalfPi;
+  savedCameraYaw = kHalfPi;
+  cameraPos = Vector3{12800, 700, 5400};
+  playerHeading = kHalfPi;
+  farClip = 51200;
+  cameraPitch = 0;
+  shakeActive = 0;
+  shakeAge = 0;
+  shakeStrength = 1;
+  nearClip = 200;
+}
+
+// A plain light from straight above; the fog range is kept but the fog stays off.
+void ResetLightingAndFog() {
+  Kit::EnableLighting(1);
+  Kit::EnableDefaultLight(0);
+  Kit::SetDefaultLightDirection(Vector3{0, 1, 0});
+  Kit::SetDefaultLightDiffuse(Kit::MakeFloatColor(1, 1, 1, 1));
+  fogStart = 3200;
+  fogEnd = 19200;
+  Kit::EnableFog(0);
+}
+
+void ResetPlayerAndScore() {
+  ResetPlayerMotionState();
+  pauseDebounce = 0;
+  damageFlashAge = 100;
+  aimToggleAge = 0;
+  soundRequest = 0;
+  cheeseCooldown = 0;
+  stageScore = 0;
+  comboCount = 0;
+  comboBonusTotal = 0;
+  bestCombo = 0;
+  comboDisplayAge = 300;
+  bossTime = 0;
+  killCount = 0;
+  spawnedEnemyTotal = 0;
+  itemsCollected = 0;
+  eliminatedAllThisStage = 0;
+  noDamageThisStage = 1;
+}
+
+// The current stage's boss waits for its frame; the other records keep what they hold.
+void ResetCurrentBoss() {
+  BossRecord& boss = bossRecords[stageIndex];
+  boss.active = 0;
+  boss.state = 0;
+  boss.bossFrame = 3600;
+  boss.cameraMode = 0;
+  boss.partCounter = 100;
+  boss.hp = 0;
+  lockFlashAge = 0;
+  lockedGroup = NO_LOCKED_GROUP;
+  lockedUnit = NO_LOCKED_UNIT;
+}
+
+void ClearEffectPools() {
+  for (BossPart& part : bossParts) part.active = 0;
+  for (PlayerShot& shot : playerShots) {
+    shot.active = 0;
+    shot.position = Vector3D{playerPos.x, playerPos.y, playerPos.z};
+  }
+  for (HitSpark& spark : hitSparks) spark.state = 0;
+  for (SlashArc& arc : slashArcs) arc.active = 0;
+  for (RingEffect& ring : ringEffects) ring.kind = 0;
+  for (SmokePuff& puff : smokePuffs) puff.type = 0;
+  for (FireSparks& fire : fireSparks) fire.active = 0;
+  for (HeartParticles& hearts : heartParticles) hearts.active = 0;
+  for (SparkleBurst& burst : sparkleBursts) burst.state = 0;
+  for (LightningBolt& bolt : lightningBolts) bolt.active = 0;
+  for (SnowFlake& flake : snowFlakes) flake.active = 0;
+  for (RayTarget& target : rayTargets) target.active = 0;
+  for (GroundRing& ring : groundRings) ring.active = 0;
+  for (ScorePopup& popup : scorePopups) popup.active = 0;
+  for (int i = 0; i < BANNER_COUNT; ++i) {
+    banners[i].image = trophyImages[i];
+    banners[i].active = 0;
+    banners[i].age = 0;
+  }
+  eliminatedNotice.image = eliminatedAllImage;
+  itemStockNotice.image = cheeseGainImage;
+  for (NotificationBanner* notice : {&eliminatedNotice, &itemStockNotice}) {
+    notice->active = 0;
+    notice->age = 0;
+  }
+}
+
+void ClearFieldAndEnemyPools() {
+  for (FieldObjectGroup& group : fieldObjectGroups) {
+    group.active = 0;
+    group.age = 0;
+    for (FieldObject& object : group.objects) object.active = 0;
+  }
+  for (Chain& chain : chains) chain = Chain{};
+  for (StageProp& prop : stageProps) {
+    prop.active = 0;
+    prop.age = 0;
+  }
+  for (EnemyGroup& group : enemyGroups) {
+    const EnemyUnit blankUnit{};
+    group.active = 0;
+    group.age = 0;
+    group.unitCount = 0;
+    for (EnemyUnit& unit : group.units) unit = blankUnit;
+  }
+  for (BulletGroup& group : bulletGroups) {
+    group.active = 0;
+    for (Bullet& bullet : group.bullets) bullet.state = 0;
+  }
+  ResetDebrisBursts();
+  for (ItemDrop& drop : itemDrops) {
+    drop.active = 0;
+    for (Item& item : drop.items) item.active = 0;
+  }
+  for (LightParticle& light : lightParticles) {
+    light.active = 0;
+    light.age = 0;
+    light.pos = Vector3D{0, 0, 0};
+  }
+}
+
+void ResetTalkState() {
+  talkActive = 0;
+  talkLine = 0;
+  CopyTextBounded(talkText, "");
+  talkAdvanceAge = 0;
+  leftPortrait = TalkPortrait{2, 0, -600, 160};
+  rightPortrait = TalkPortrait{2, 0, 1280, 160};
+  for (SpriteSlot& slot : spriteSlots) {
+    slot.age = 0;
+    slot.active = 0;
+  }
+}
+
+// Attaches animation 0 of `source` to `instance` and notes its length.
+template <typename Index, typename Length>
+void AttachMotion(ObjectHandle instance, ObjectHandle source, Index& attach, Length& length) {
+  attach = ShellKit::AttachAnimation(instance, 0, source, 0);
+  length = ShellKit::GetAttachedAnimTotalTime(instance, attach);
+}
+
+void AttachLoadedAnimations() {
+  for (int i = 0; i < PLAYER_MOTION_COUNT; ++i) {
+    AttachMotion(playerMotionModels[i], playerAnimSources[i], playerMotionAttach[i], playerMotionLength[i]);
+  }
+  BossRecord& boss = bossRecords[stageIndex];
+  for (int i = 0; i < BOSS_MOTION_COUNT; ++i) {
+    AttachMotion(boss.models[i], boss.animSources[i], boss.animIndex[i], boss.animLength[i]);
+  }
+  for (BossPart& part : bossParts) {
+    for (int i = 0; i < BOSS_PART_MOTION_COUNT; ++i) {
+      AttachMotion(part.motionModels[i], part.animSources[i], part.animIndex[i], part.animLength[i]);
+    }
+  }
+  for (int i = 0; i < ENEMY_MODEL_COUNT; ++i) {
+    AttachMotion(enemyModels[i], enemyAnimSources[i], enemyAnimIndex[i], enemyAnimLength[i]);
+  }
+}
+
+// Loop starts of the ambience, stage theme and boss theme (ms); a negative value leaves
+// that track alone.
+void SetMusicLoopStarts(int ambience, int theme, int boss) {
+  const int starts[3] = {ambience, theme, boss};
+  for (int i = 0; i < 3; ++i) {
+    if (starts[i] >= 0) ShellKit::SetSoundLoopStart(starts[i], bgmHandles[4 + i]);
+  }
+}
+
+// The props' reset sits between two clean starts of the frame counter and the screen target.
+void ResetPropsAtFrameZero(void (*resetProps)()) {
+  frameCounter = 0;
+  Kit::SelectRenderTarget(-2);
+  resetProps();
+  frameCounter = 0;
+  Kit::SelectRenderTarget(-2);
+}
+
+}  // namespace
+
+void ResetPlayerMotionState() {
+  fallCounter = 0;
+  meleeStep = 0;
+  meleeFrame = 0;
+  dashState = 0;
+  playerMotionTime = 0;
+  playerState = 0;
+  playerStateAge = 0;
+  playerMotion = 0;
+  jumpState = 0;
+  dashStateAge = 0;
+  playerStamina = 100;
+  playerSpeed = 0;
+  playerHp = 100;
+  playerVerticalSpeed = 0;
+  platformRiseSpeed = 0;
+}
+
+void ResetStageState() {
+  if (stageIndex < 0 || stageIndex >= BOSS_RECORD_COUNT) stageIndex = 0;
+  PlacePlayerAndCamera();
+  ResetLightingAndFog();
+  ResetPlayerAndScore();
+  ResetCurrentBoss();
+  ClearEffectPools();
+  ClearFieldAndEnemyPools();
+  ResetTalkState();
+  stageCleared = 0;
+  AttachLoadedAnimations();
+  SetMusicLoopStarts(-1, 21942, 27636);
+  fadeLevel = 100;
+  musicSlot = 5;
+  fadeActive = 0;
+  ShellKit::EnableDepthTest3D(1);
+  ShellKit::EnableDepthWrite3D(1);
+}
+
+void InitStage1() {
+  stageIndex = 0;
+  ResetStageState();
+  autoAim = 1;
+  score = 0;
+  cheeseStock = 3;
+  bossRecords[0].bossFrame = 10000;
+  itemGauge = 0;
+  std::fill(std::begin(runStageScore), std::end(runStageScore), 0);
+  std::fill(std::begin(runStageRank), std::end(runStageRank), 4);
+  std::fill(std::begin(runStageEliminatedAll), std::end(runStageEliminatedAll), 0);
+  std::fill(std::begin(runStageNoDamage), std::end(runStageNoDamage), 1);
+  bestComboRun = 0;
+  SetMusicLoopStarts(13636, 10909, 20454);
+  musicSlot = 4;
+
+  for (int i = 0; i < 8; ++i) Kit::SetModelTextureImage(decorPlaneModels[i], 0, decorTextures[i], 1);
+  for (int i = 0; i < FIELD_DECOR_COUNT; ++i) {
+    FieldDecor& d = fieldDecor[i];
+    d.active = 1;
+    d.phase = R(3000);
+    d.variant = R(4);
+    d.kind = 1;
+    d.texture = decorTextures[i % 8];
+    d.yaw = static_cast<float>(R(4) * 0.5 * GAME_PI_D);
+    const int x = R(kArenaSize);
+    d.pos = Vector3{static_cast<float>(x), static_cast<float>(-2000 - 2000 * d.variant), static_cast<float>(R(kArenaSize))};
+  }
+  // Stage 1 also starts its frame count at 0, so that the opening talk and the boss come
+  // on their frames after the tutorial or a restart.
+  frameCounter = 0;
+}
+
+void SetUpStage2() {
+  stageIndex = 1;
+  ResetStageState();
+  Kit::EnableFog(1);
+  Kit::SetFogRgb(0, 0, 0);
+  fogStart = 6400;
+  fogEnd = 12800;
+  Kit::SetFogRange(6400, 12800);
+  bossRecords[1].bossFrame = 10500;
+  SetMusicLoopStarts(6000, 0, 63157);
+  musicSlot = 4;
+
+  for (int i = 0; i < FIELD_DECOR_COUNT; ++i) {
+    FieldDecor& d = fieldDecor[i];
+    d.active = 1;
+    d.phase = 0;
+    d.variant = R(4);
+    d.kind = 1;
+    d.texture = decorTextures[i % 3];
+    d.yaw = static_cast<float>(R(180) / 180.0 * GAME_PI_D);
+    const int x = R(kArenaSize);
+    d.pos = Vector3{static_cast<float>(x), static_cast<float>(-2 * (i % 3) - 1), static_cast<float>(R(kArenaSize))};
+  }
+  ResetPropsAtFrameZero(ResetStage2Props);
+}
+
+void SetUpStage3() {
+  stageIndex = 2;
+  ResetStageState();
+  bossRecords[2].bossFrame = 10000;
+  SetMusicLoopStarts(-1, 21942, 27636);
+
+  constexpr int kGridSide = 13;
+  constexpr int kGridSlots = kGridSide * kGridSide;
+  for (int i = 0; i < FIELD_DECOR_COUNT; ++i) {
+    FieldDecor& d = fieldDecor[i];
+    d.active = 1;
+    d.phase = 0;
+    d.variant = R(4);
+    d.kind = 1;
+    if (i < kGridSlots) {
+      d.texture = R(3);
+      d.yaw = 0;
+      d.pos = Vector3{static_cast<float>((i % kGridSide) * 3200 - 6400), 2,
+                      static_cast<float>((i / kGridSide) * 3200 - 6400)};
+    } else {
+      // Weed tufts scattered over the arena.
+      d.texture = 4;
+      d.yaw = static_cast<float>(R(180) / 180.0 * GAME_PI_D);
+      const int x = R(kArenaSize);
+      d.pos = Vector3{static_cast<float>(x), 0, static_cast<float>(R(kArenaSize))};
+    }
+  }
+  ResetPropsAtFrameZero(ResetStage3Props);
+}
