@@ -279,8 +279,8 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libopenal\nleak:libX11\nleak:libxcb\nleak:libglapi\nleak:libdrm\nleak:libgbm\n"
          "leak:libpulse\nleak:libasound\n"
          // Not scanning thread-local storage (below) leaves the loader's own bookkeeping of
-         // dlopen'ed libraries unreferenced.
-         "leak:ld-linux-x86-64.so\n";
+         // dlopen'ed libraries and dlerror's per-thread message unreferenced.
+         "leak:ld-linux-x86-64.so\nleak:_dlerror_run\n";
 }
 
 // The leak checker's walk of dynamically allocated thread-local blocks crashes on some of
