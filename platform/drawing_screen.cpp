@@ -5,6 +5,7 @@
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/gl_screen.h"
+#include "platform/scene_internal.h"
 #include "platform/kit_modules.h"
 #include "platform/system.h"
 #include "platform/test_driver_state.h"
@@ -79,6 +80,7 @@ int SelectRenderTarget(ObjectHandle target) {
     targetTexture = nullptr;
     targetHandle = -2;
     BindScreenTarget();
+    Scene::NoteScreenTargetSelected();
     if (targetListener) targetListener(-2);
     return 0;
   }

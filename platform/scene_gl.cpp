@@ -78,6 +78,7 @@ Scene::ShaderLocations locations;
 Scene::ImageTextureSource imageSource = nullptr;
 Scene::BlendTintSource blendSource = nullptr;
 ObjectHandle lastDrawTarget = -2;
+constexpr ObjectHandle kNoDrawTarget = -3;  // forces the next sync to reset the camera
 std::map<int, GLuint> samplers;
 
 // Primitives already gathered were set up under a setting's old value: they are drawn out
@@ -613,6 +614,8 @@ BlendTint CurrentBlendTint() {
   if (blendSource) blendSource(t);
   return t;
 }
+
+void NoteScreenTargetSelected() { lastDrawTarget = kNoDrawTarget; }
 
 void SyncCameraWithDrawTarget() {
   if (!sceneReady) return;

@@ -42,6 +42,9 @@ ObjectHandle CurrentDrawTarget();
 // Selecting the screen as the draw target puts the camera back to its screen default;
 // every camera use checks for that change first.
 void SyncCameraWithDrawTarget();
+// The screen was selected as the draw target (again or anew): the next camera use puts the
+// camera back to its screen default even though the target did not change.
+void NoteScreenTargetSelected();
 
 // ---- Camera ----
 Matrix4x4 ViewMatrix();

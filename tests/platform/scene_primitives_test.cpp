@@ -299,3 +299,18 @@ TEST_F(SceneTest, BlendStrengthIsClampedAndTintApplies) {
   Picture pic = scene_test::Present();
   EXPECT_NEAR(pic.At(640, 360).r, 100, 3);
 }
+
+// Selecting the screen puts the camera back to its screen default, also when the screen
+// already was the draw target.
+TEST_F(SceneTest, SelectingTheScreenAgainResetsTheCamera) {
+  ASSERT_EQ(Kit::SelectRenderTarget(-2), 0);
+  const Vector3 point{300, 200, 500};
+  const Vector3 byDefault = Kit::ProjectWorldToScreen(point);
+  Kit::SetCameraLookAt({0, 0, 0}, {0, 0, 1000});
+  const Vector3 moved = Kit::ProjectWorldToScreen(point);
+  ASSERT_NE(moved.x, byDefault.x);
+  ASSERT_EQ(Kit::SelectRenderTarget(-2), 0);
+  const Vector3 again = Kit::ProjectWorldToScreen(point);
+  EXPECT_FLOAT_EQ(again.x, byDefault.x);
+  EXPECT_FLOAT_EQ(again.y, byDefault.y);
+}
