@@ -1,12 +1,13 @@
 // Each stage's scenery drawn by the real kit from the placeholder data set, loaded by the
 // stage's own loader: the presented picture is not empty and differs between the stages.
-// The heroine's drawing is not built yet, so the scenery is drawn alone.
+// The heroine stands in each, where the camera looks.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "action/player_motion.h"
 #include "archive/file_access.h"
 #include "model/model_settings.h"
 #include "platform/drawing.h"
@@ -175,11 +176,16 @@ TEST_F(SceneryRenderTest, EachStagesSceneryFillsThePictureItsOwnWay) {
         DrawStage3Props();
         UpdateDrawStage3Snow();
       }
+      PlacePlayerModel();
       if (frameCounter == 99) Kit::PresentFrame();
     }
     pictures.push_back(Present());
     const int lit = LitPixels(pictures.back());
     EXPECT_GT(lit, 1280 * 720 / 20) << "the scenery covers a good part of the screen";
+    // She is drawn from this stage's assets: alone on a black screen she still shows.
+    StartFrame();
+    PlacePlayerModel();
+    EXPECT_GT(LitPixels(Present()), 30) << "the heroine is drawn";
   }
   for (int a = 0; a < 3; ++a) {
     for (int b = a + 1; b < 3; ++b) {
