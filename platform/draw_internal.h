@@ -49,6 +49,8 @@ Image* FindImage(ObjectHandle handle);
 // Images released so far: a drawable record found before stays as it was while this
 // stays the same (a record changes after it has a texture only by being released).
 uint64_t ImageReleaseCount();
+// Images held now.
+int LiveImageCount();
 
 // Makes a texture from a picture (top row first). Main thread.
 std::shared_ptr<Texture> MakeTextureFromPicture(const RgbaImage& picture);

@@ -69,6 +69,7 @@ Texture::~Texture() {
 Image* FindImage(ObjectHandle handle) { return Images().Get(handle); }
 
 uint64_t ImageReleaseCount() { return Images().ReleaseCount(); }
+int LiveImageCount() { return Images().Count(); }
 
 Image* DrawableImage(ObjectHandle handle) {
   Image* image = Images().Get(handle);

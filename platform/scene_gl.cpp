@@ -821,6 +821,7 @@ unsigned PrimitiveVertexArray() { return primitiveVao; }
 unsigned PrimitiveVertexBuffer() { return primitiveVbo; }
 unsigned PrimitiveIndexBuffer() { return primitiveIbo; }
 bool LitProgramReady() { return sceneReady && program != 0; }
+int LiveLightCount() { return lights.Count(); }
 
 }  // namespace Scene
 }  // namespace Kit

@@ -107,6 +107,8 @@ unsigned PrimitiveVertexBuffer();
 unsigned PrimitiveIndexBuffer();
 // The shared program is made and the scene is running.
 bool LitProgramReady();
+// Extra lights held now.
+int LiveLightCount();
 // Tests: off draws every primitive out on its own, as unbatched drawing would.
 void SetPrimitiveBatching(bool on);
 

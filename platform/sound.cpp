@@ -752,6 +752,8 @@ std::shared_ptr<const PcmData> PcmBufferData(ObjectHandle pcm) {
   PcmBuffer* p = PcmBuffers().Get(pcm);
   return p && p->ready ? p->data : nullptr;
 }
+int LiveSoundCount() { return Sounds().Count(); }
+int LivePcmBufferCount() { return PcmBuffers().Count(); }
 }  // namespace SoundInternal
 
 }  // namespace Kit

@@ -26,6 +26,10 @@ void ApplyListener();
 // The samples of a loaded PCM buffer, or nullptr for a bad or still loading handle.
 std::shared_ptr<const SoundDecode::PcmData> PcmBufferData(ObjectHandle pcm);
 
+// Sounds and PCM buffers held now.
+int LiveSoundCount();
+int LivePcmBufferCount();
+
 // The output side.
 bool OutputOpen();
 int OutputSampleRate();

@@ -45,4 +45,9 @@ void RunFinishedLoadJobs();
 // Blocks until every submitted job has finished on both sides.
 void WaitForPendingLoads();
 
+// Live objects of one handle kind (HANDLE_KIND_IMAGE, HANDLE_KIND_SOUND,
+// HANDLE_KIND_PCM_BUFFER, HANDLE_KIND_LIGHT), read for checks that nothing piles up; -1 for
+// any other kind (models are counted by the model layer).
+int CountLiveObjects(int handleKind);
+
 }  // namespace Kit

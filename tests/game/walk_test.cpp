@@ -4,25 +4,14 @@
 // started and left through the pause menu twice, then quit. Checks the saved files, the log
 // and the memory after each round trip.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define WALK_UNDER_ASAN 1
-// The sanitizer runtime's count of bytes in live allocations.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
 
 #include "platform/services.h"
 #include "platform/system.h"
@@ -35,34 +24,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "state/shared_state.h"
 #include "state/shared_types.h"
 #include "state/stage_state.h"
+#include "tests/support/game_run.h"
 #include "tests/support/placeholder_fixture.h"
 
-namespace fs = std::filesystem;
 
 namespace {
-
-// Bytes the program's heap holds at the moment.
-size_t HeapInUse() {
-#ifdef WALK_UNDER_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-#endif
-}
-
-// Resident set size in bytes.
-size_t ResidentBytes() {
-  std::ifstream in("/proc/self/statm");
-  size_t pages = 0, resident = 0;
-  in >> pages >> resident;
-  return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A person's tap: pressed, held about seven frames, let go.
 constexpr int kTapMs = 120;
@@ -116,7 +82,7 @@ class Walker {
       std::printf("%8.1f s  pump %lld  %s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count(),
                   static_cast<long long>(pump), m.what);
     }
-    if (m.sampleMemory) samples.push_back({HeapInUse(), ResidentBytes()});
+    if (m.sampleMemory) samples.push_back({GameRun::HeapInUse(), GameRun::ResidentBytes()});
     for (int key : m.keys) Kit::TestDriver::TapKey(key, m.holdMs);
     if (m.padButton >= 0) {
       Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
@@ -152,37 +118,7 @@ int WatchedTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t col
   return realTriangle(x1, y1, x2, y2, x3, y3, colour, filled);
 }
 
-class GameWalk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    data_ = PlaceholderFixture::DataSetFolder();
-    ASSERT_FALSE(data_.empty()) << "the placeholder data set could not be made";
-    oldDir_ = fs::current_path();
-    work_ = oldDir_ / ("walk_" + std::to_string(::getpid()));
-    fs::remove_all(work_);
-    fs::create_directories(work_ / "user");
-    setenv("XDG_DATA_HOME", (work_ / "user").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    Kit::SetLogPath((work_ / "Log.txt").string());
-    fs::current_path(data_);
-    Kit::TestDriver::Enable();
-    Kit::TestDriver::SetPadCount(1);
-    Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
-  }
-  void TearDown() override {
-    Kit::TestDriver::SetFrameCallback(nullptr);
-    Kit::TestDriver::Disable();
-    fs::current_path(oldDir_);
-    Kit::SetLogPath("");
-    if (!HasFailure()) fs::remove_all(work_);
-  }
-  fs::path SavedFile(const char* name) const { return work_ / "user" / "KvoHX" / "Tembrovale_trial" / name; }
-
-  std::string data_;
-  fs::path oldDir_;
-  fs::path work_;
-};
+class GameWalk : public GameRunTest {};
 
 TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
   constexpr int kPause = 7;  // the pause action's default binding: the first pad's button 7
@@ -235,7 +171,7 @@ TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
   EXPECT_GE(keyConfigBackRowMarks, 17) << "the key configuration did not stay open after the tap that opened it";
 
   // "config.dat" is written at the orderly end, with the first start's settings.
-  const std::vector<uint8_t> configBytes = ReadBytes(SavedFile("config.dat"));
+  const std::vector<uint8_t> configBytes = GameRun::ReadBytes(SavedFile("config.dat"));
   ASSERT_EQ(configBytes.size(), sizeof(ConfigRecord));
   ConfigRecord written;
   std::memcpy(&written, configBytes.data(), sizeof(written));
@@ -255,7 +191,7 @@ TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
   EXPECT_EQ(lines, 15u);
   // "save.dat" was written by the pause menu's way back to the title, with the run's
   // score (none) added and the records of a first start.
-  const std::vector<uint8_t> saveBytes = ReadBytes(SavedFile("save.dat"));
+  const std::vector<uint8_t> saveBytes = GameRun::ReadBytes(SavedFile("save.dat"));
   ASSERT_EQ(saveBytes.size(), sizeof(SaveRecord));
   SaveRecord save;
   std::memcpy(&save, saveBytes.data(), sizeof(save));
@@ -269,8 +205,7 @@ TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
   }
 
   // No asset failed to load: the kit's loaders name the path of every file they refuse.
-  const std::string log = PlaceholderFixture::ReadText((work_ / "Log.txt").string());
-  EXPECT_EQ(log.find("Vyk/"), std::string::npos) << log;
+  EXPECT_EQ(FailedAssetLines(), "");
 
   // Memory after the second round trip through the story is within a few MB of that
   // after the first.
@@ -282,11 +217,11 @@ TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
             << " MB; resident " << mb(first.resident) << " MB and " << mb(second.resident) << " MB\n";
   constexpr double kAllowedMb = 4.0;
   EXPECT_LT(mb(second.heap) - mb(first.heap), kAllowedMb);
-#ifndef WALK_UNDER_ASAN
-  // Under the address sanitizer freed blocks wait in its quarantine, so only the heap in
-  // use says anything there.
-  EXPECT_LT(mb(second.resident) - mb(first.resident), kAllowedMb);
-#endif
+  if (!GameRun::UnderAddressSanitizer()) {
+    // Under the address sanitizer freed blocks wait in its quarantine, so only the heap in
+    // use says anything there.
+    EXPECT_LT(mb(second.resident) - mb(first.resident), kAllowedMb);
+  }
 }
 
 // The prologue as a player meets it: Z moves the talk on a line once the window is open,

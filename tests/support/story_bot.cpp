@@ -1,0 +1,570 @@
+#include "tests/support/story_bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "model/model.h"
+#include "platform/input.h"
+#include "platform/system.h"
+#include "platform/test_driver.h"
+#include "state/asset_tables.h"
+#include "state/combat_pools.h"
+#include "state/player_state.h"
+#include "state/saved_records.h"
+#include "state/screen_state.h"
+#include "state/shared_state.h"
+#include "state/sound_state.h"
+#include "state/stage_state.h"
+#include "state/tutorial_state.h"
+
+namespace StoryBot {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+constexpr int kFrameMs = 17;
+constexpr int kTapMs = 120;  // a person's tap: about seven frames
+constexpr int kEndingTalkFrame = 100000;
+
+// The default bindings, all on the first pad.
+constexpr int kPadJump = 0;
+constexpr int kPadRod = 1;
+constexpr int kPadCheese = 2;
+constexpr int kPadAim = 3;
+constexpr int kPadDash = 4;
+constexpr int kPadShot = 5;
+constexpr int kPadPause = 7;
+constexpr int kAxisFull = 1000;
+
+double Wrap(double a) {
+  while (a > kPi) a -= 2 * kPi;
+  while (a < -kPi) a += 2 * kPi;
+  return a;
+}
+
+bool TitleMenuOpen() {
+  for (const TitleMenuPlane& plane : titleMenuPlanes) {
+    if (plane.active != 0) return true;
+  }
+  return false;
+}
+
+const BossRecord& StageBoss() { return bossRecords[(stageIndex >= 0 && stageIndex < 3) ? stageIndex : 0]; }
+
+}  // namespace
+
+void Hands::SetPad(const Kit::PadRawState& pad) { Kit::TestDriver::SetPadState(1, pad); }
+
+bool Hands::TapKey(int scanCode, int holdMs) {
+  if (KeyBusy()) return false;
+  Kit::TestDriver::TapKey(scanCode, holdMs);
+  // Let go for a few frames before the next tap, so the game sees two presses.
+  keyFreeAt_ = Kit::TestDriver::Now() + holdMs + 6 * kFrameMs;
+  return true;
+}
+
+bool Hands::KeyBusy() const { return Kit::TestDriver::Now() < keyFreeAt_; }
+
+TitleObjects LookAtTitle() {
+  TitleObjects t;
+  t.octahedron = enemyModels[1];
+  t.sphere = enemyModels[2];
+  t.octahedronLive = Kit::FindModel(t.octahedron) != nullptr;
+  t.sphereLive = Kit::FindModel(t.sphere) != nullptr;
+  t.lights = Kit::CountLiveObjects(Kit::HANDLE_KIND_LIGHT);
+  return t;
+}
+
+Bot::Bot() = default;
+
+std::string Bot::Where() const {
+  static const char* const kPhases[] = {"splash", "title to story", "story", "title after story", "quitting", "done"};
+  char text[512];
+  std::snprintf(text, sizeof(text),
+                "%s: frame %d, stage %d (boss frame %d, boss active %d, state %d, hp %.0f), talk %d line %d, "
+                "cleared %d, tutorial step %d, heroine hp %.0f state %d at (%.0f, %.0f, %.0f); stick %d %d %d %d, "
+                "buttons %d%d%d%d%d%d%d, actions %x, locked %d, melee %d, kills %d, cheese %d, dodges %d",
+                kPhases[static_cast<int>(phase_)], frameCounter, stageIndex, StageBoss().bossFrame,
+                StageBoss().active, StageBoss().state, StageBoss().hp, talkActive, talkLine, stageCleared,
+                tutorialStep, playerHp, playerState, playerPos.x, playerPos.y, playerPos.z, stick_.x, stick_.y, stick_.rx,
+                stick_.ry, buttons_.jump, buttons_.rod, buttons_.cheese, buttons_.aim, buttons_.dash, buttons_.shot,
+                buttons_.pause, actionBits, lockedGroup, meleeStep, killCount, cheeseStock, seen_.dodges);
+  return text;
+}
+
+void Bot::OnPump(int64_t) {
+  now_ = Kit::TestDriver::Now();
+  stick_ = Stick{};
+  buttons_ = Buttons{};
+  switch (phase_) {
+    case Phase::Splash:
+    case Phase::TitleToStory:
+      Menus();
+      break;
+    case Phase::Story:
+      Story();
+      break;
+    case Phase::TitleAfterStory:
+    case Phase::Quitting:
+      TitleAfter();
+      break;
+    case Phase::Done:
+      break;
+  }
+  Apply();
+  Note();
+  lastFrameCounter_ = frameCounter;
+}
+
+// Boot splash, title and title menu: the story is the menu's first item.
+void Bot::Menus() {
+  if (phase_ == Phase::Splash) {
+    // Confirm held past the splash's 31st frame and let go skips the rest of it.
+    if (frameCounter >= 35 && hands_.TapKey(KEY_Z, 170)) phase_ = Phase::TitleToStory;
+    return;
+  }
+  if (titleSceneScreen == -1) return;  // the title is not set up yet
+  if (!TitleMenuOpen()) {
+    if (frameCounter >= 62) {
+      if (titleBefore_.octahedron == -1) titleBefore_ = LookAtTitle();
+      hands_.TapKey(KEY_Z);
+    }
+    return;
+  }
+  if (frameCounter >= 32 && hands_.TapKey(KEY_Z)) phase_ = Phase::Story;
+}
+
+// The story from the menu's choice to the title's return: which screen runs is told by
+// the boss record of the current stage, which the run's reset leaves at -1, the tutorial's
+// reset at 0 and each stage's set-up at its boss's frame.
+void Bot::Story() {
+  const int bossFrame = StageBoss().bossFrame;
+  const bool anyStage = seen_.stageStarts[0] + seen_.stageStarts[1] + seen_.stageStarts[2] > 0;
+  if (bossFrame == -1) {
+    if (anyStage) {
+      if (!seen_.endPicture && seen_.failure.empty()) seen_.failure = "the story went back to the title early";
+      phase_ = Phase::TitleAfterStory;
+      return;
+    }
+    if (talkActive == 1) seen_.prologueTalk = true;
+    Talk();
+    return;
+  }
+  if (bossFrame == 0) {
+    Tutorial();
+    return;
+  }
+  Stage();
+}
+
+// Talk moves on a line at a time with Z, as a reader taps it.
+void Bot::Talk() {
+  if (talkActive != 1) return;
+  hands_.TapKey(KEY_Z, 100);
+}
+
+void Bot::Tutorial() {
+  seen_.tutorial = true;
+  if (tutorialStep != lastTutorialStep_) {
+    seen_.tutorialSteps.push_back(tutorialStep);
+    lastTutorialStep_ = tutorialStep;
+    holdUntil_ = 0;
+    jumpPhase_ = 0;
+  }
+  if (pausePhase_ > 0 || tutorialStep == 9) {
+    // Leave through the tutorial's pause menu: PAUSE, down to "skip", confirm, then the
+    // notice that says where the tutorial can be found again.
+    if (pausePhase_ == 1 && now_ < holdUntil_) buttons_.pause = true;
+    if (now_ < scriptAt_) return;
+    switch (pausePhase_) {
+      case 0:
+        if (talkActive == 1 || pauseDebounce <= 30) return;
+        holdUntil_ = now_ + kTapMs;
+        scriptAt_ = now_ + 400;
+        pausePhase_ = 1;
+        buttons_.pause = true;
+        return;
+      case 1:
+        if (hands_.TapKey(KEY_DOWN)) {
+          scriptAt_ = now_ + 400;
+          pausePhase_ = 2;
+        }
+        return;
+      case 2:
+        if (hands_.TapKey(KEY_Z)) {
+          seen_.tutorialLeft = true;
+          scriptAt_ = now_ + 1400;
+          pausePhase_ = 3;
+        }
+        return;
+      default:
+        if (hands_.TapKey(KEY_Z)) scriptAt_ = now_ + 600;
+        return;
+    }
+  }
+  if (talkActive == 1) {
+    Talk();
+    return;
+  }
+  if (taskSucceeded == 1) return;
+  switch (tutorialStep) {
+    case 1:
+    case 2: {
+      // Moves (front, back, right, left), then camera turns (left, right, down, up): each
+      // held a moment in turn until the game has latched it.
+      static constexpr Stick kHeld[2][4] = {
+          {{0, -1, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {-1, 0, 0, 0}},
+          {{0, 0, -1, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, -1}},
+      };
+      for (int i = 0; i < 4; ++i) {
+        if (taskChecks[i] != 0 && now_ >= holdUntil_) continue;
+        if (now_ >= holdUntil_) {
+          holdUntil_ = now_ + 300;
+          heldIndex_ = i;
+        }
+        stick_ = kHeld[tutorialStep - 1][heldIndex_];
+        return;
+      }
+      return;
+    }
+    case 3:
+      // A jump and a second jump in the air; then a roll.
+      if (taskChecks[0] == 0) {
+        DoubleJump();
+        return;
+      }
+      if (jumpState == 0 && now_ >= holdUntil_) holdUntil_ = now_ + 700;
+      buttons_.dash = now_ + 600 < holdUntil_;
+      stick_.y = -1;
+      return;
+    case 5:
+      // DASH held well past the burst into a sustained dash, then let go.
+      if (now_ >= holdUntil_) holdUntil_ = now_ + 1500;
+      buttons_.dash = now_ + 600 < holdUntil_;
+      stick_.y = -1;
+      return;
+    case 7:
+    case 8:
+      Fight(true);
+      return;
+    default:
+      return;
+  }
+}
+
+void Bot::Stage() {
+  const int s = (stageIndex >= 0 && stageIndex < 3) ? stageIndex : 0;
+  const BossRecord& boss = StageBoss();
+  if (stageCleared == 0) {
+    seen_.stageStarts[s] += 1;
+    screensAfterClear_ = 0;
+  }
+  if (boss.active == 1) seen_.bossSeen[s] = true;
+  if (stageCleared == 1 && !seen_.bossBeaten[s]) {
+    seen_.bossBeaten[s] = true;
+    seen_.bossTimeAtClear[s] = bossTime;
+  }
+  if (stageCleared == 1 && frameCounter < kEndingTalkFrame) {
+    // The ending talk counts from 100000 and leaves its window flag set behind it: the
+    // results (and, after the last stage, the end picture) count from 0.
+    LeaveScreenWithAButton();
+    return;
+  }
+  if (playerState >= 8) {
+    Retry();
+    return;
+  }
+  down_ = false;
+  if (talkActive == 1) {
+    Talk();
+    return;
+  }
+  Fight(false);
+}
+
+// A heroine who went down takes the retry menu's first item (the boss, once it has come).
+void Bot::Retry() {
+  if (!down_) seen_.downs += 1;
+  down_ = true;
+  hands_.TapKey(KEY_Z);
+}
+
+// The results and the end picture go on at any action once they have run a while. The
+// first screen after a clear is the results; a screen after it, on the last stage, the
+// end picture.
+void Bot::LeaveScreenWithAButton() {
+  const int s = (stageIndex >= 0 && stageIndex < 3) ? stageIndex : 0;
+  if (screensAfterClear_ == 0 || frameCounter < lastFrameCounter_) screensAfterClear_ += 1;
+  if (screensAfterClear_ == 1 && musicSlot == MUSIC_VICTORY) seen_.results[s] = true;
+  if (screensAfterClear_ == 2 && s == 2) seen_.endPicture = true;
+  if (now_ >= holdUntil_ + 500) holdUntil_ = now_ + kTapMs;
+  buttons_.jump = now_ < holdUntil_;
+}
+
+// Turns the camera until it looks toward (x, z): the game locks on to what is in sight.
+void Bot::FaceCameraToward(double x, double z) {
+  const double want = std::atan2(z - playerPos.z, x - playerPos.x);
+  const double diff = Wrap(want - cameraYaw);
+  if (diff > 0.08) stick_.rx = -1;
+  if (diff < -0.08) stick_.rx = 1;
+}
+
+// The move directions relative to the camera: the nearest of the eight.
+void Bot::RunToward(double x, double z) {
+  const double want = std::atan2(z - playerPos.z, x - playerPos.x);
+  const double offset = Wrap(want - cameraYaw);
+  const int octant = static_cast<int>(std::lround(offset / (kPi / 4)));  // -4..4
+  static constexpr int kX[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};    // octants -4..4
+  static constexpr int kY[9] = {1, 1, 0, -1, -1, -1, 0, 1, 1};
+  stick_.x = kX[octant + 4];
+  stick_.y = kY[octant + 4];
+}
+
+bool Bot::NearestLivingUnit(int& group, int& unit) const {
+  double best = 1e18;
+  group = unit = -1;
+  for (int g = 0; g < ENEMY_GROUP_COUNT; ++g) {
+    const EnemyGroup& eg = enemyGroups[g];
+    if (eg.active != 1 || eg.pattern == 100) continue;  // pattern 100: the boss's radar mark
+    for (int u = 0; u < ENEMY_UNIT_COUNT; ++u) {
+      const EnemyUnit& e = eg.units[u];
+      if (e.state < 1 || e.dying != 0) continue;
+      const double dx = e.pos.x - playerPos.x, dz = e.pos.z - playerPos.z;
+      const double d = dx * dx + dz * dz;
+      if (d < best) {
+        best = d;
+        group = g;
+        unit = u;
+      }
+    }
+  }
+  return group >= 0;
+}
+
+// The rod's chain: press to swing, let go, press again inside the hold's window.
+void Bot::StrikeChain() {
+  if (meleeStep == 0) {
+    buttons_.rod = meleeFrame > 12;
+  } else if (meleeStep % 2 == 0 && meleeStep < 7) {
+    buttons_.rod = meleeFrame >= 16 && meleeFrame <= 40;
+  }
+}
+
+void Bot::Fight(bool tutorialTask) {
+  const BossRecord& boss = StageBoss();
+  if (playerHp < 70 && cheeseStock > 0 && cheeseCooldown > 120) buttons_.cheese = true;
+
+  Vector3 at{0, 0, 0}, step{0, 0, 0};
+  double reach = 0;
+  bool target = false;
+  if (!tutorialTask && boss.active == 1 && boss.bossFrame > 0) {
+    at = boss.pos;
+    if (lastBossPosValid_) step = {at.x - lastBossPos_.x, at.y - lastBossPos_.y, at.z - lastBossPos_.z};
+    reach = boss.radius;
+    target = true;
+  } else if (int g = -1, u = -1; NearestLivingUnit(g, u)) {
+    const EnemyUnit& e = enemyGroups[g].units[u];
+    at = e.pos;
+    step = {e.pos.x - e.previousPos.x, e.pos.y - e.previousPos.y, e.pos.z - e.previousPos.z};
+    reach = e.radius;
+    target = true;
+  }
+  lastBossPos_ = boss.pos;
+  lastBossPosValid_ = boss.active == 1;
+  const double tx = at.x, ty = at.y, tz = at.z;
+  const double dx = tx - playerPos.x, dz = tz - playerPos.z;
+  const double flat = std::sqrt(dx * dx + dz * dz);
+  const double rise = ty - playerPos.y;
+  const bool rodCanReach = std::fabs(rise) < reach + 400;
+  // Manual aim where a task asks for it, and for a boss body out of the rod's reach (the
+  // automatic aim lobs at its mark on the ground, far below it).
+  const bool byHand = target && ((tutorialTask && tutorialStep == 7) || (!tutorialTask && boss.active == 1 && !rodCanReach));
+  if (autoAim == (byHand ? 1 : 0) && aimToggleAge > 20) buttons_.aim = (now_ / 200) % 2 == 0;
+
+  if (!target) {
+    // Nothing to fight: roam the arena, with a double jump now and then.
+    if (now_ >= wanderUntil_) {
+      random_ = random_ * 1103515245u + 12345u;
+      wanderX_ = 3000 + (random_ >> 8) % 19600;
+      random_ = random_ * 1103515245u + 12345u;
+      wanderZ_ = 3000 + (random_ >> 8) % 19600;
+      wanderUntil_ = now_ + 4000;
+    }
+    FaceCameraToward(wanderX_, wanderZ_);
+    RunToward(wanderX_, wanderZ_);
+    DoubleJump();
+    if (meleeStep != 0) StrikeChain();
+    return;
+  }
+  jumpPhase_ = 0;
+
+  if (byHand) {
+    ShootByHand(at, step, reach + 300);
+    return;
+  }
+  FaceCameraToward(tx, tz);
+
+  // Within reach of the rod when the target is low enough: close in and strike. Out of
+  // its reach: circle the target in lock range, shooting, and roll away from bullets.
+  const double strikeReach = reach + 350;
+  const bool wantShotHit = tutorialTask && taskChecks[0] == 0;
+  // The rod's chain leaves her open: against the waves only while she is well.
+  const bool isBoss = !tutorialTask && boss.active == 1;
+  const bool closeIn = rodCanReach && !wantShotHit && (tutorialTask || playerHp > (isBoss ? 40 : 80));
+  if (meleeStep != 0 || (closeIn && flat < strikeReach)) {
+    StrikeChain();
+    return;
+  }
+  if (DodgeBullets()) return;
+  if (closeIn || flat > 2200) {
+    RunToward(tx, tz);
+    // A long way to go: dash while there is stamina.
+    buttons_.dash = flat > 5000 && playerStamina > 40;
+    buttons_.shot = !closeIn && flat < 4000;
+    return;
+  }
+  // Circle: a quarter turn from the line to the target, drifting in or out to keep about
+  // 1500 away; the side changes every few seconds.
+  const double toward = std::atan2(dz, dx);
+  const double side = (now_ / 3000) % 2 == 0 ? 1.0 : -1.0;
+  const double drift = flat > 1700 ? -0.4 : flat < 1200 ? 0.4 : 0.0;
+  const double heading = toward + side * (kPi / 2 + drift);
+  RunToward(playerPos.x + 1000 * std::cos(heading), playerPos.z + 1000 * std::sin(heading));
+  buttons_.shot = true;
+}
+
+// Manual aim: a shot leaves along the view, pi/20 above it, at 250 a frame across the
+// ground while its rise shrinks by 10 a frame. The view is pitched so that the shot is at
+// the target's height when it has crossed the distance to it; where no pitch of the view
+// reaches that height, she goes to where the steepest shot is highest.
+void Bot::ShootByHand(const Vector3& at, const Vector3& step, double hitRadius) {
+  constexpr double kLift = kPi / 20;
+  constexpr double kPitchLow = -0.1570796341056689, kPitchHigh = 0.6283185364226757 + 0.0314;
+  constexpr double kSpeed = 250.0;
+  // Where the target will be when the shot gets there (it keeps its last frame's step).
+  double x = at.x, z = at.z, n = 1.0;
+  for (int pass = 0; pass < 2; ++pass) {
+    n = std::max(1.0, std::hypot(x - playerPos.x, z - playerPos.z) / kSpeed);
+    x = at.x + step.x * n;
+    z = at.z + step.z * n;
+  }
+  FaceCameraToward(x, z);
+  const double flat = std::hypot(x - playerPos.x, z - playerPos.z);
+  const double rise = at.y + step.y * n - playerPos.y;
+  auto heightAt = [&](double viewPitch) { return n * std::tan(viewPitch + kLift) * kSpeed - 5.0 * n * (n - 1.0); };
+  double want = std::atan((rise + 5.0 * n * (n - 1.0)) / (kSpeed * n)) - kLift;
+  want = std::clamp(want, kPitchLow, kPitchHigh);
+  const bool reaches = std::fabs(heightAt(want) - rise) < 0.85 * hitRadius;
+  if (cameraPitch < want - 0.016) stick_.ry = -1;
+  if (cameraPitch > want + 0.016) stick_.ry = 1;
+  if (!reaches) {
+    // The steepest shot is highest after tan(pitch) x 25 frames.
+    const double best = std::tan(kPitchHigh + kLift) * 25.0 * kSpeed;
+    if (std::fabs(flat - best) > 300) {
+      const double away = flat < best ? 1.0 : -1.0;
+      const double h = cameraYaw;
+      RunToward(playerPos.x - away * std::cos(h) * 1000, playerPos.z - away * std::sin(h) * 1000);
+    }
+    return;
+  }
+  buttons_.shot = autoAim == 0 && std::fabs(cameraPitch - want) < 0.02 &&
+                  std::fabs(Wrap(std::atan2(z - playerPos.z, x - playerPos.x) - cameraYaw)) < 0.08;
+}
+
+// A jump, let go, and a second jump in the air, then a pause before the next.
+void Bot::DoubleJump() {
+  if (jumpPhase_ == 0 && jumpState == 0 && now_ >= holdUntil_) {
+    jumpPhase_ = 1;
+    holdUntil_ = now_ + 130;
+  } else if (jumpPhase_ == 1 && now_ >= holdUntil_) {
+    jumpPhase_ = 2;
+    holdUntil_ = now_ + 120;
+  } else if (jumpPhase_ == 2 && now_ >= holdUntil_ && jumpState == 2) {
+    jumpPhase_ = 3;
+    holdUntil_ = now_ + 130;
+  } else if (jumpPhase_ == 3 && now_ >= holdUntil_) {
+    jumpPhase_ = 4;
+  } else if (jumpPhase_ == 4 && jumpState == 0) {
+    jumpPhase_ = 0;
+    holdUntil_ = now_ + 1500;
+  }
+  buttons_.jump = jumpPhase_ == 1 || jumpPhase_ == 3;
+}
+
+// A bullet closing in within a few hundred units: roll out of its line.
+bool Bot::DodgeBullets() {
+  if (playerStamina <= 30 || dashState != 0 || jumpState != 0) return false;
+  for (const BulletGroup& group : bulletGroups) {
+    if (group.active == 0) continue;
+    for (const Bullet& b : group.bullets) {
+      if (b.state != 2) continue;
+      const double dx = playerPos.x - b.pos.x, dz = playerPos.z - b.pos.z;
+      const double d2 = dx * dx + dz * dz;
+      if (d2 > 700.0 * 700.0 || std::fabs(b.pos.y - playerPos.y) > 400) continue;
+      const double mx = b.pos.x - b.previousPos.x, mz = b.pos.z - b.previousPos.z;
+      if (mx * dx + mz * dz <= 0) continue;  // going away
+      // Out of its line, to whichever side she is already on.
+      const double cross = mx * dz - mz * dx;
+      const double away = std::atan2(mz, mx) + (cross > 0 ? kPi / 2 : -kPi / 2);
+      RunToward(playerPos.x + 1000 * std::cos(away), playerPos.z + 1000 * std::sin(away));
+      buttons_.dash = true;
+      seen_.dodges += 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Back on the title after the story: look at it, then leave by the menu's quit item.
+void Bot::TitleAfter() {
+  if (titleSceneScreen == -1) return;
+  if (!TitleMenuOpen()) {
+    if (phase_ == Phase::TitleAfterStory && frameCounter >= 62) {
+      if (!seen_.backOnTitle) {
+        seen_.backOnTitle = true;
+        titleAfter_ = LookAtTitle();
+      }
+      hands_.TapKey(KEY_Z);
+    }
+    return;
+  }
+  if (phase_ == Phase::TitleAfterStory && frameCounter >= 12 && hands_.TapKey(KEY_UP)) {
+    phase_ = Phase::Quitting;
+    scriptAt_ = now_ + 600;
+    return;
+  }
+  if (phase_ == Phase::Quitting && now_ >= scriptAt_ && hands_.TapKey(KEY_Z)) phase_ = Phase::Done;
+}
+
+void Bot::Apply() {
+  Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
+  pad.x = stick_.x * kAxisFull;
+  pad.y = stick_.y * kAxisFull;
+  pad.rx = stick_.rx * kAxisFull;
+  pad.ry = stick_.ry * kAxisFull;
+  const struct {
+    int button;
+    bool held;
+  } buttons[] = {{kPadJump, buttons_.jump}, {kPadRod, buttons_.rod},   {kPadCheese, buttons_.cheese},
+                 {kPadAim, buttons_.aim},   {kPadDash, buttons_.dash}, {kPadShot, buttons_.shot},
+                 {kPadPause, buttons_.pause}};
+  for (const auto& b : buttons) pad.buttons[b.button] = b.held ? 0x80 : 0;
+  hands_.SetPad(pad);
+}
+
+// What the player has done, as the game shows it.
+void Bot::Note() {
+  if (phase_ != Phase::Story || StageBoss().bossFrame < 0) return;
+  if (stick_.x != 0 || stick_.y != 0) seen_.framesMoving += 1;
+  if (buttons_.shot) seen_.framesShooting += 1;
+  if (meleeStep > seen_.maxMeleeStep) seen_.maxMeleeStep = meleeStep;
+  if (jumpState == 3) seen_.doubleJumped = true;
+  if (dashState == 2) seen_.dashed = true;
+  if (lockedGroup != NO_LOCKED_GROUP) seen_.lockedOn = true;
+  for (const HitSpark& spark : hitSparks) {
+    if (spark.state >= 1) seen_.shotHit = true;
+  }
+}
+
+}  // namespace StoryBot
