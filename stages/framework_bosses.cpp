@@ -6,8 +6,6 @@
 #include "stages/boss3.h"
 #include "stages/boss_framework.h"
 
-void SpawnAndDrawBoss1() { SpawnAndDrawFrameworkBoss(0); }
-void UpdateBoss1() { UpdateFrameworkBoss(0); }
 void SpawnAndDrawBoss2() { SpawnAndDrawFrameworkBoss(1); }
 void UpdateBoss2() { UpdateFrameworkBoss(1); }
 void DrawBoss3() { SpawnAndDrawFrameworkBoss(2); }
