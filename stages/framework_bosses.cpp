@@ -6,7 +6,5 @@
 #include "stages/boss3.h"
 #include "stages/boss_framework.h"
 
-void SpawnAndDrawBoss2() { SpawnAndDrawFrameworkBoss(1); }
-void UpdateBoss2() { UpdateFrameworkBoss(1); }
 void DrawBoss3() { SpawnAndDrawFrameworkBoss(2); }
 void UpdateBoss3() { UpdateFrameworkBoss(2); }
