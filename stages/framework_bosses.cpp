@@ -10,5 +10,3 @@ void SpawnAndDrawBoss1() { SpawnAndDrawFrameworkBoss(0); }
 void UpdateBoss1() { UpdateFrameworkBoss(0); }
 void SpawnAndDrawBoss2() { SpawnAndDrawFrameworkBoss(1); }
 void UpdateBoss2() { UpdateFrameworkBoss(1); }
-void DrawBoss3() { SpawnAndDrawFrameworkBoss(2); }
-void UpdateBoss3() { UpdateFrameworkBoss(2); }
