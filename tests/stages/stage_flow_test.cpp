@@ -85,7 +85,9 @@ TEST_F(StageLoopTest, PauseEscAndTheClosedWindowEndTheStage) {
     Kit::TestDriver::SetKeyboardFailure(false);
     EXPECT_EQ(player.done(), c.steps.size()) << c.what;
     EXPECT_EQ(FakeShellKit::Get().releaseAllImages, c.reloads) << c.what;
-    if (c.talk) EXPECT_FALSE(playStarted) << c.what << ": no play frame ran";
+    if (c.talk) {
+      EXPECT_FALSE(playStarted) << c.what << ": no play frame ran";
+    }
     RestartKit();
   }
 }
