@@ -47,31 +47,35 @@ class RandomPlayer {
  public:
   explicit RandomPlayer(uint32_t seed) : random_(seed) {}
 
-  // Picks the next input; confirm and the directions come most often.
-  Grip Next() {
+  // Picks the next input: in menus and talk confirm and the directions come most often; in
+  // a stage's play the pad does, and PAUSE seldom, so that the play lasts long enough for
+  // the heroine to go down now and then.
+  Grip Next(bool inPlay) {
     struct Choice {
-      int weight;
+      int menuWeight;
+      int playWeight;
       int key;
       int button;
     };
     static constexpr int kJump = 0, kRod = 1, kCheese = 2, kAim = 3, kDash = 4, kShot = 5, kPause = 7;
     static constexpr Choice kChoices[] = {
-        {30, KEY_Z, -1},    {5, KEY_X, -1},     {7, KEY_UP, -1},     {9, KEY_DOWN, -1},
-        {3, KEY_LEFT, -1},  {3, KEY_RIGHT, -1}, {2, KEY_Q, -1},      {12, -1, -1},  // the stick alone
-        {6, -1, kShot},     {5, -1, kRod},      {3, -1, kJump},      {3, -1, kDash},
-        {1, -1, kAim},      {1, -1, kCheese},   {4, -1, kPause},
+        {30, 4, KEY_Z, -1},   {5, 1, KEY_X, -1},    {7, 1, KEY_UP, -1},   {9, 1, KEY_DOWN, -1},
+        {3, 0, KEY_LEFT, -1}, {3, 0, KEY_RIGHT, -1}, {2, 1, KEY_Q, -1},   {12, 20, -1, -1},  // the stick alone
+        {6, 12, -1, kShot},   {5, 10, -1, kRod},    {3, 6, -1, kJump},    {3, 6, -1, kDash},
+        {1, 2, -1, kAim},     {1, 1, -1, kCheese},  {4, 1, -1, kPause},
     };
+    const auto weight = [inPlay](const Choice& c) { return inPlay ? c.playWeight : c.menuWeight; };
     int total = 0;
-    for (const Choice& c : kChoices) total += c.weight;
+    for (const Choice& c : kChoices) total += weight(c);
     int pick = Uniform(0, total - 1);
     Grip g;
     for (const Choice& c : kChoices) {
-      if (pick < c.weight) {
+      if (pick < weight(c)) {
         g.key = c.key;
         g.button = c.button;
         break;
       }
-      pick -= c.weight;
+      pick -= weight(c);
     }
     // Play input comes with the stick most of the time; menus ignore it.
     if (g.key < 0 && Uniform(0, 3) != 0) {
@@ -122,7 +126,8 @@ TEST_P(GameSoak, RandomPlayFromBootKeepsTheGameWholeAndItsTitleVisitsAlike) {
       bool menuOpen = false;
       for (const TitleMenuPlane& plane : titleMenuPlanes) menuOpen = menuOpen || plane.active != 0;
       if (musicSlot != MUSIC_TITLE && musicSlot != MUSIC_NONE) storySinceVisit = true;
-      if (inStage && stageCleared == 0 && talkActive == 0) {
+      const bool inPlay = inStage && stageCleared == 0 && talkActive == 0;
+      if (inPlay) {
         stagePlayFrames += 1;
         if (pauseDebounce == 0 && !pauseSeen) pauses += 1;
         pauseSeen = pauseDebounce == 0;
@@ -141,7 +146,7 @@ TEST_P(GameSoak, RandomPlayFromBootKeepsTheGameWholeAndItsTitleVisitsAlike) {
       if (now < nextAt) return;
       if (now >= releaseAt) {
         Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
-        const Grip g = player.Next();
+        const Grip g = player.Next(inPlay);
         if (g.key >= 0) Kit::TestDriver::TapKey(g.key, g.holdMs);
         Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
         pad.x = g.x * 1000;
