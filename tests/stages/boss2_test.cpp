@@ -929,6 +929,58 @@ TEST_F(Boss2Test, DamageMovesTheSlamsOnWithTheirSpeedAndSound) {
   }
 }
 
+// With every enemy group and field-object group in use the emitters, minions and stars are
+// dropped and the moves go on: no record taken over, the daze and the slam end as always.
+TEST_F(Boss2Test, FullTablesDropTheRequestsAndTheMovesGoOn) {
+  Fight();
+  PlayerAheadOfBody(-2000);
+  const auto fill = [] {
+    for (EnemyGroup& g : enemyGroups) {
+      g.active = 1;
+      g.pattern = 1;
+    }
+    for (FieldObjectGroup& g : fieldObjectGroups) {
+      g.active = 1;
+      g.pattern = 1;
+    }
+  };
+  const auto untouched = [] {
+    for (const EnemyGroup& g : enemyGroups) {
+      if (g.pattern != 1) return false;
+    }
+    for (const FieldObjectGroup& g : fieldObjectGroups) {
+      if (g.pattern != 1) return false;
+    }
+    return true;
+  };
+  // The daze's stars (t = 1) and minions (t = 210), a landing slam with its ring of bullets
+  // and its homing burst, and a landing head.
+  struct Step {
+    int state, t;
+    float handY, headY;
+    int after;
+  };
+  const Step steps[] = {
+      {BOSS2_HEAD_DAZED, 1, 0, 3000, BOSS2_HEAD_DAZED},
+      {BOSS2_HEAD_DAZED, 210, 0, 3000, BOSS2_HEAD_DAZED},
+      {BOSS2_HEAD_DAZED, 401, 0, 3000, BOSS2_RIGHT_SLAM_PHASE2},
+      {BOSS2_FINAL_PHASE, 70, 5, 3000, BOSS2_FINAL_PHASE},
+      {BOSS2_HEAD_DROP, 10, 0, 100, BOSS2_HEAD_DROP},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.state << " at " << step.t);
+    fill();
+    Enter(step.state, step.t, 20);
+    boss().knockbackKind = 0;
+    part(BOSS2_RIGHT_HAND).pos.y = step.handY;
+    boss().pos.y = step.headY;
+    UpdateBoss2();
+    EXPECT_EQ(boss().state, step.after);
+    EXPECT_TRUE(untouched());
+  }
+  EXPECT_EQ(boss().hitTimer, 0) << "the head landed";
+}
+
 // ---------------------------------------------------------------------------------------
 // Hits, defeat and time-up
 
