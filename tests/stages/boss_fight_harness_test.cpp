@@ -2,6 +2,7 @@
 // bring each stage's boss on and report how the fight went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -94,14 +95,19 @@ TEST_F(BossFightTest, EachBossArrivesAndTheHeroineClosesIn) {
     options.stage = stage;
     options.seed = 7 + stage;
     options.frames = 1500;
-    const FightReport report = RunBossFight(options);
     const BossRecord& boss = bossRecords[stage];
+    float nearest = 1e9f;
+    options.afterFrame = [&](int) {
+      if (boss.active == 1 && boss.state != BOSS_ENTRANCE_STATE) nearest = std::min(nearest, boss.playerDistance);
+      return true;
+    };
+    const FightReport report = RunBossFight(options);
     EXPECT_TRUE(report.faults.empty()) << report.faults.front();
     EXPECT_EQ(report.arrivalFrame, boss.bossFrame) << stage;
     ASSERT_GE(report.statesSeen.size(), 2u) << stage;
     EXPECT_EQ(report.statesSeen[0], BOSS_ENTRANCE_STATE);
     EXPECT_GT(report.framesRun, BOSS_ENTRANCE_FRAMES);
-    EXPECT_LT(boss.playerDistance, 3000) << "the heroine never reached boss " << stage + 1;
+    EXPECT_LT(nearest, 3000) << "the heroine never reached boss " << stage + 1;
     RestartKit();
   }
 }

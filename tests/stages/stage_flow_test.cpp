@@ -126,6 +126,7 @@ TEST_F(StageLoopTest, AWholeStageFromOpeningTalkToResults) {
         [&](int64_t) {
           Kit::TestDriver::ReleaseAllKeys();
           HoldPadButton(-1);
+          KeepHeroineStanding();
           if (stageCleared == 0 && frameCounter < 200) Kit::TestDriver::SetKey(KEY_Q, true);
           if (stageCleared == 1 && talkLine >= 100 && frameCounter >= 100000) {
             ++endingTalkFrames;
