@@ -264,6 +264,43 @@ TEST_F(Boss1Test, DazeTurnsThenTheChargeRunsIntoAWallAndStartsAgain) {
   ASSERT_NE(newStars, nullptr) << "a new daze under new stars";
 }
 
+// The dazed roller drops without a bounce: it lands on the floor once, with a ring and a
+// shake but no thud, whether it falls from the air or the roll left it below the floor.
+TEST_F(Boss1Test, TheDazedRollerLandsOnTheFloorOnce) {
+  struct Case {
+    const char* what;
+    float y;
+    int landingFrame;  // the handler call that lands it, -1 for none
+  };
+  const Case cases[] = {
+      {"from the air", 3000, 106},
+      {"below the floor", 150, 0},
+      {"on the floor", 210, -1},
+  };
+  ThroughEntrance();
+  for (const Case& c : cases) {
+    Put(4, 0, 1400, {12800, c.y, 12800});
+    boss_.speed = 0;
+    int landedAt = -1;
+    for (int t = 0; t < 120; ++t) {
+      const int rings = LiveRings(), thuds = Starts(14);
+      UpdateBoss1();
+      if (LiveRings() > rings) {
+        EXPECT_EQ(landedAt, -1) << c.what << ": once";
+        landedAt = t;
+        EXPECT_EQ(Starts(14), thuds) << c.what << ": no thud";
+        EXPECT_EQ(shakeActive, 1);
+      }
+      ASSERT_GE(boss_.pos.y, 210) << c.what << " " << t;
+      ++boss_.stateTimer;
+      ++boss_.hitTimer;
+    }
+    EXPECT_EQ(landedAt, c.landingFrame) << c.what;
+    EXPECT_FLOAT_EQ(boss_.pos.y, 210) << c.what;
+    for (RingEffect& r : ringEffects) r.kind = 0;
+  }
+}
+
 // Each wall the charge crosses stops it on the wall with a ring and the thud; a corner counts
 // as two walls.
 TEST_F(Boss1Test, EachWallCrossedStopsTheChargeWithARing) {
