@@ -493,9 +493,9 @@ TEST_F(Boss1Test, AFinishingBlowRelaunchesTheBounceAndDelaysTheChargesHurt) {
   }
 }
 
-// Headings that are not finite (a broken record, or the heroine's position) end the turn
-// toward her instead of hanging the frame.
-TEST_F(Boss1Test, NonFiniteHeadingsEndTheTurn) {
+// Headings that are not finite or too large for a turn to change (a broken record, or the
+// heroine's position) end the turn toward her instead of hanging the frame.
+TEST_F(Boss1Test, HeadingsBeyondWrappingEndTheTurn) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -506,6 +506,7 @@ TEST_F(Boss1Test, NonFiniteHeadingsEndTheTurn) {
   const Case cases[] = {
       {"infinite yaw", kInf, 12800}, {"negative infinite yaw", -kInf, 12800},
       {"NaN yaw", kNaN, 12800},      {"heroine nowhere", 0, static_cast<float>(kNaN)},
+      {"huge yaw", 1e300, 12800},
   };
   ThroughEntrance();
   const Vector3 heroine = playerPos;
@@ -515,7 +516,7 @@ TEST_F(Boss1Test, NonFiniteHeadingsEndTheTurn) {
     playerPos.x = c.heroineX;
     UpdateBoss1();
     EXPECT_EQ(boss_.state, 4) << c.what;
-    if (std::isfinite(c.yaw)) EXPECT_EQ(boss_.yaw, c.yaw) << c.what << ": no turn";
+    if (std::isfinite(c.yaw)) EXPECT_EQ(boss_.yaw, c.yaw) << c.what << ": no turn to see";
   }
   playerPos = heroine;
 }
