@@ -36,7 +36,9 @@ void WatchTitleStarts(std::vector<int64_t>& starts) {
 
 // The stages are played by their own tests; here each is taken as cleared.
 void QueueStagesCleared() {
-  for (const char* stage : {"RunStage1", "RunStage2", "RunStage3"}) StandIn::QueueResults(stage, {SCENE_NEXT});
+  for (const char* screen : {"RunTutorial", "RunStage1", "RunStage2", "RunStage3"}) {
+    StandIn::QueueResults(screen, {SCENE_NEXT});
+  }
 }
 
 std::vector<std::string> CallsWithout(std::initializer_list<const char*> skip) {
@@ -383,7 +385,7 @@ TEST_F(Flow, StoryPassesScreenResultsUp) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {{{"RunStage1", {5, 5, 0}}, {"RunStage2", {4}}, {"RunStage3", {3}}},
+      {{{"RunTutorial", {SCENE_NEXT}}, {"RunStage1", {5, 5, 0}}, {"RunStage2", {4}}, {"RunStage3", {3}}},
        SCENE_QUIT,
        {"RunTutorial", "RunStage1", "RunStage1", "RunStage1", "RunStage2", "RunStage3"}},
       {{{"RunTutorial", {SCENE_TITLE}}}, SCENE_TITLE, {"RunTutorial"}},
@@ -391,7 +393,7 @@ TEST_F(Flow, StoryPassesScreenResultsUp) {
       {{{"RunTutorial", {SCENE_RESTART_STAGE}}, {"RunStage1", {SCENE_GAME_OVER}}},
        SCENE_GAME_OVER,
        {"RunTutorial", "RunStage1"}},
-      {{{"RunStage1", {SCENE_NEXT}}, {"RunStage2", {5, SCENE_TITLE}}}, SCENE_TITLE, {"RunTutorial", "RunStage1", "RunStage2", "RunStage2"}},
+      {{{"RunTutorial", {SCENE_NEXT}}, {"RunStage1", {SCENE_NEXT}}, {"RunStage2", {5, SCENE_TITLE}}}, SCENE_TITLE, {"RunTutorial", "RunStage1", "RunStage2", "RunStage2"}},
   };
   config.talkScenes = 0;
   config.tutorialPending = 1;
