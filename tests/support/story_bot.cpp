@@ -90,7 +90,23 @@ std::string Bot::Where() const {
                 tutorialStep, playerHp, playerState, playerPos.x, playerPos.y, playerPos.z, stick_.x, stick_.y, stick_.rx,
                 stick_.ry, buttons_.jump, buttons_.rod, buttons_.cheese, buttons_.aim, buttons_.dash, buttons_.shot,
                 buttons_.pause, actionBits, lockedGroup, meleeStep, killCount, cheeseStock, seen_.dodges);
-  return text;
+  std::string where = text;
+  if (StageBoss().active == 1) {
+    double nearest = 1e9;
+    for (const BossPart& part : bossParts) {
+      if (part.active != 0) nearest = std::min(nearest, std::hypot(double(part.pos.x - playerPos.x), double(part.pos.z - playerPos.z)));
+    }
+    std::snprintf(text, sizeof(text), "; boss at (%.0f, %.0f, %.0f), nearest part %.0f away", StageBoss().pos.x,
+                  StageBoss().pos.y, StageBoss().pos.z, nearest);
+    where += text;
+  }
+  if (int g = -1, u = -1; NearestLivingUnit(g, u)) {
+    const EnemyUnit& e = enemyGroups[g].units[u];
+    std::snprintf(text, sizeof(text), "; nearest unit %d.%d at (%.0f, %.0f, %.0f) lock %d screen (%.0f, %.0f, %.2f)", g,
+                  u, e.pos.x, e.pos.y, e.pos.z, e.lockState, e.screenPos.x, e.screenPos.y, e.screenPos.z);
+    where += text;
+  }
+  return where;
 }
 
 void Bot::OnPump(int64_t) {
@@ -356,15 +372,20 @@ void Bot::Fight(bool tutorialTask) {
   if (playerHp < 70 && cheeseStock > 0 && cheeseCooldown > 120) buttons_.cheese = true;
 
   Vector3 at{0, 0, 0}, step{0, 0, 0};
+  const EnemyUnit* unitInSight = nullptr;
   double reach = 0;
   bool target = false;
-  if (!tutorialTask && boss.active == 1 && boss.bossFrame > 0) {
+  // A boss under the ground (a burrowing one) is out of reach: the small fry meanwhile.
+  if (!tutorialTask && boss.active == 1 && boss.bossFrame > 0 && boss.pos.y > -200) {
     at = boss.pos;
     if (lastBossPosValid_) step = {at.x - lastBossPos_.x, at.y - lastBossPos_.y, at.z - lastBossPos_.z};
+    // A jump to another place (it surfaced elsewhere) is no pace.
+    if (std::fabs(step.x) + std::fabs(step.y) + std::fabs(step.z) > 400) step = {0, 0, 0};
     reach = boss.radius;
     target = true;
   } else if (int g = -1, u = -1; NearestLivingUnit(g, u)) {
     const EnemyUnit& e = enemyGroups[g].units[u];
+    unitInSight = &e;
     at = e.pos;
     step = {e.pos.x - e.previousPos.x, e.pos.y - e.previousPos.y, e.pos.z - e.previousPos.z};
     reach = e.radius;
@@ -377,9 +398,14 @@ void Bot::Fight(bool tutorialTask) {
   const double flat = std::sqrt(dx * dx + dz * dz);
   const double rise = ty - playerPos.y;
   const bool rodCanReach = std::fabs(rise) < reach + 400;
-  // Manual aim where a task asks for it, and for a boss body out of the rod's reach (the
-  // automatic aim lobs at its mark on the ground, far below it).
-  const bool byHand = target && ((tutorialTask && tutorialStep == 7) || (!tutorialTask && boss.active == 1 && !rodCanReach));
+  // A boss is fought from a distance, where its charges and slams can be seen coming, with
+  // manual aim (the automatic aim lobs at its mark on the ground, far below a body up in
+  // the air); only once it has lain still a while, within the rod's reach, with the rod.
+  const bool isBoss = !tutorialTask && boss.active == 1 && boss.pos.y > -200;
+  const bool still = std::fabs(step.x) + std::fabs(step.y) + std::fabs(step.z) < 3.0;
+  bossStillFrames_ = isBoss && still ? bossStillFrames_ + 1 : 0;
+  const bool bossOpen = isBoss && rodCanReach && bossStillFrames_ > 30 && playerHp > 40;
+  const bool byHand = target && ((tutorialTask && tutorialStep == 7) || (isBoss && !bossOpen));
   if (autoAim == (byHand ? 1 : 0) && aimToggleAge > 20) buttons_.aim = (now_ / 200) % 2 == 0;
 
   if (!target) {
@@ -400,18 +426,26 @@ void Bot::Fight(bool tutorialTask) {
   jumpPhase_ = 0;
 
   if (byHand) {
-    ShootByHand(at, step, reach + 300);
+    // Out of the way first; she keeps aiming and shooting on the run.
+    const bool evading = !tutorialTask && (DodgeBullets() || KeepClearOfBoss(at, step, reach));
+    ShootByHand(at, step, reach + 300, !evading);
     return;
   }
   FaceCameraToward(tx, tz);
+  // The view pitched so that a unit stands in the middle of the picture, where the game
+  // locks on to it.
+  if (unitInSight != nullptr && unitInSight->screenPos.z > -1.0f && unitInSight->screenPos.z < 1.0f) {
+    if (unitInSight->screenPos.y < 220) stick_.ry = -1;
+    if (unitInSight->screenPos.y > 500) stick_.ry = 1;
+  }
 
   // Within reach of the rod when the target is low enough: close in and strike. Out of
   // its reach: circle the target in lock range, shooting, and roll away from bullets.
   const double strikeReach = reach + 350;
-  const bool wantShotHit = tutorialTask && taskChecks[0] == 0;
+  // The combat task: shots first, until one has hit and a unit has fallen; then the rod.
+  const bool wantShotHit = tutorialTask && (taskChecks[0] == 0 || taskChecks[3] == 0);
   // The rod's chain leaves her open: against the waves only while she is well.
-  const bool isBoss = !tutorialTask && boss.active == 1;
-  const bool closeIn = rodCanReach && !wantShotHit && (tutorialTask || playerHp > (isBoss ? 40 : 80));
+  const bool closeIn = rodCanReach && !wantShotHit && (tutorialTask || bossOpen || playerHp > 80);
   if (meleeStep != 0 || (closeIn && flat < strikeReach)) {
     StrikeChain();
     return;
@@ -438,7 +472,7 @@ void Bot::Fight(bool tutorialTask) {
 // ground while its rise shrinks by 10 a frame. The view is pitched so that the shot is at
 // the target's height when it has crossed the distance to it; where no pitch of the view
 // reaches that height, she goes to where the steepest shot is highest.
-void Bot::ShootByHand(const Vector3& at, const Vector3& step, double hitRadius) {
+void Bot::ShootByHand(const Vector3& at, const Vector3& step, double hitRadius, bool mayMove) {
   constexpr double kLift = kPi / 20;
   constexpr double kPitchLow = -0.1570796341056689, kPitchHigh = 0.6283185364226757 + 0.0314;
   constexpr double kSpeed = 250.0;
@@ -461,7 +495,7 @@ void Bot::ShootByHand(const Vector3& at, const Vector3& step, double hitRadius) 
   if (!reaches) {
     // The steepest shot is highest after tan(pitch) x 25 frames.
     const double best = std::tan(kPitchHigh + kLift) * 25.0 * kSpeed;
-    if (std::fabs(flat - best) > 300) {
+    if (mayMove && std::fabs(flat - best) > 300) {
       const double away = flat < best ? 1.0 : -1.0;
       const double h = cameraYaw;
       RunToward(playerPos.x - away * std::cos(h) * 1000, playerPos.z - away * std::sin(h) * 1000);
@@ -470,6 +504,53 @@ void Bot::ShootByHand(const Vector3& at, const Vector3& step, double hitRadius) 
   }
   buttons_.shot = autoAim == 0 && std::fabs(cameraPitch - want) < 0.02 &&
                   std::fabs(Wrap(std::atan2(z - playerPos.z, x - playerPos.x) - cameraYaw)) < 0.08;
+  // A sidestep now and then, so that what is aimed at where she stands misses her.
+  if (mayMove && (now_ / 1000) % 3 != 0) {
+    const double side = cameraYaw + ((now_ / 3000) % 2 == 0 ? kPi / 2 : -kPi / 2);
+    RunToward(playerPos.x + 1000 * std::cos(side), playerPos.z + 1000 * std::sin(side));
+  }
+}
+
+// Away from the boss when it is near or will be within a second at its pace, across its
+// path, and out from under a part of it (a hand, a coil) that has come close.
+bool Bot::KeepClearOfBoss(const Vector3& at, const Vector3& step, double radius) {
+  const double ahead = 60.0;
+  const double px = at.x + step.x * ahead, pz = at.z + step.z * ahead;
+  const double keep = radius + 2000.0;
+  const double nowX = playerPos.x - at.x, nowZ = playerPos.z - at.z;
+  const double soonX = playerPos.x - px, soonZ = playerPos.z - pz;
+  if (nowX * nowX + nowZ * nowZ < keep * keep || soonX * soonX + soonZ * soonZ < keep * keep) {
+    double ax = nowX, az = nowZ;
+    const double pace = std::hypot(step.x, step.z);
+    if (pace > 5.0) {
+      // Across its path, to the side she is on.
+      const double cross = step.x * nowZ - step.z * nowX;
+      ax = cross > 0 ? -step.z : step.z;
+      az = cross > 0 ? step.x : -step.x;
+    }
+    RunToward(playerPos.x + ax, playerPos.z + az);
+    const double close = radius + 800.0;
+    buttons_.dash = playerStamina > 30 && nowX * nowX + nowZ * nowZ < close * close;
+    return true;
+  }
+  // The boss's small fry that have come close.
+  if (int g = -1, u = -1; NearestLivingUnit(g, u)) {
+    const EnemyUnit& e = enemyGroups[g].units[u];
+    const double dx = playerPos.x - e.pos.x, dz = playerPos.z - e.pos.z;
+    if (dx * dx + dz * dz < 900.0 * 900.0) {
+      RunToward(playerPos.x + dx, playerPos.z + dz);
+      return true;
+    }
+  }
+  for (const BossPart& part : bossParts) {
+    if (part.active == 0 || part.pos.y < -200) continue;
+    const double dx = playerPos.x - part.pos.x, dz = playerPos.z - part.pos.z;
+    if (dx * dx + dz * dz > 1600.0 * 1600.0) continue;
+    RunToward(playerPos.x + dx, playerPos.z + dz);
+    buttons_.dash = playerStamina > 30;
+    return true;
+  }
+  return false;
 }
 
 // A jump, let go, and a second jump in the air, then a pause before the next.

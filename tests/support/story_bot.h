@@ -107,7 +107,8 @@ class Bot {
   void RunToward(double x, double z);
   bool NearestLivingUnit(int& group, int& unit) const;
   bool DodgeBullets();
-  void ShootByHand(const Vector3& at, const Vector3& step, double hitRadius);
+  bool KeepClearOfBoss(const Vector3& at, const Vector3& step, double radius);
+  void ShootByHand(const Vector3& at, const Vector3& step, double hitRadius, bool mayMove);
   void DoubleJump();
   void StrikeChain();
   void Apply();
@@ -129,7 +130,8 @@ class Bot {
   int lastFrameCounter_ = 0;
   bool down_ = false;
   Vector3 lastBossPos_{0, 0, 0};
-  bool lastBossPosValid_ = false;  // she is down (the retry menu is coming or open)
+  bool lastBossPosValid_ = false;
+  int bossStillFrames_ = 0;  // she is down (the retry menu is coming or open)
   int pausePhase_ = 0;
   int screensAfterClear_ = 0;
   int64_t wanderUntil_ = 0;
