@@ -125,6 +125,11 @@ void LoadCommonAssets() {
 }
 
 void LoadCommonStageAssets() {
+  LoadCommonStageHudImages();
+  LoadCommonStageEffectsAndMotions(true);
+}
+
+void LoadCommonStageHudImages() {
   siteImage = Image("Vyk/img/back/site.png");
   backscreenImage = Image("Vyk/3D_models/Backscreen/IMG_3593x.jpg");
   getReadyImage = Image("Vyk/img/system/get_ready.png");
@@ -136,15 +141,24 @@ void LoadCommonStageAssets() {
   talkBoxImage = Image("Vyk/img/system/black.png");
   noTargetImage = Image("Vyk/img/no_target.png");
   cheeseImage = Image("Vyk/img/cheese.png");
-  cheeseGainImage = Image("Vyk/img/cheese_gain.png");
-  eliminatedAllImage = Image("Vyk/img/perfect_elimin.png");
+}
+
+void LoadCommonStageEffectsAndMotions(bool stageSet) {
+  if (stageSet) {
+    cheeseGainImage = Image("Vyk/img/cheese_gain.png");
+    eliminatedAllImage = Image("Vyk/img/perfect_elimin.png");
+  }
   floorTextureImage = Image("Vyk/3D_models/Floor/field_004.png");
   blockTextureImage = Image("Vyk/3D_models/Floor/block_001.png");
-  bombTextureImage = Image("Vyk/3D_models/Object/tex_bomb2.png");
-  dangerZoneImage = Image("Vyk/img/effects/danger_zone.png");
+  if (stageSet) {
+    bombTextureImage = Image("Vyk/3D_models/Object/tex_bomb2.png");
+    dangerZoneImage = Image("Vyk/img/effects/danger_zone.png");
+  }
   static const char* const kEffects[8] = {"light2.png", "shadow1.png", "damage.png",   "smoke1.png",
                                           "fire.png",   "heart.png",   "shuuchuu.png", "yajirushi_ue.png"};
-  for (int i = 0; i < 8; ++i) effectImages[i] = Image(std::string("Vyk/img/effects/") + kEffects[i]);
+  // Fire, hearts, focus lines and the arrow belong to the stages' enemies and bosses.
+  const int effectCount = stageSet ? 8 : 4;
+  for (int i = 0; i < effectCount; ++i) effectImages[i] = Image(std::string("Vyk/img/effects/") + kEffects[i]);
   fieldTileImage = Image("Vyk/img/field/field_003.png");
   fieldRedImage = Image("Vyk/img/field/red.png");
   hudImages[11] = Image("Vyk/img/sankaku.png");
@@ -161,7 +175,7 @@ void LoadCommonStageAssets() {
     std::snprintf(name, sizeof(name), "Vyk/img/effects/circle_%03d.png", i);
     circleFrames[i] = Image(name);
   }
-  for (int s = 0; s < 4; ++s) {
+  for (int s = 0; stageSet && s < 4; ++s) {
     for (int n = 1; n <= 12; ++n) {
       char name[64];
       std::snprintf(name, sizeof(name), "Vyk/img/effects/thunder/lightning_%d_%d.png", s, n);

@@ -7,8 +7,15 @@
 void LoadCommonAssets();
 // Every debris burst back to its resting state (run reset and boss retry share it).
 void ResetDebrisBursts();
-// The pictures and models every stage shares; called by the stage loaders.
+// The pictures and models every stage shares; called by the stage loaders. Made of the two
+// halves below, which the tutorial's loader calls with its own pictures between them.
 void LoadCommonStageAssets();
+// The HUD's pictures, from the sight to the cheese.
+void LoadCommonStageHudImages();
+// The floor and effect pictures, the player's motion files and the effect models. Without
+// the stage set (the tutorial's share) the cheese-gain and eliminated-all notices, the bomb
+// and danger-zone pictures, the last four effect pictures and the lightning are left out.
+void LoadCommonStageEffectsAndMotions(bool stageSet);
 // Releases the stage set (stage music, stage models, stage pictures).
 void ReleaseStageAssets();
 // musicSlot 0, every picture, sound and model released, common set and sounds loaded again.

@@ -11,6 +11,7 @@
 #include "shell/common_assets.h"
 #include "shell/frame_loop.h"
 #include "shell/key_bindings.h"
+#include "shell/menu_backdrop.h"
 #include "shell/kit_adapter.h"
 #include "shell/saved_files.h"
 #include "shell/screens.h"
@@ -31,30 +32,6 @@ namespace {
 
 constexpr double kHalfPi = 1.57079631765;
 constexpr int kCounterWrap = 123456;
-
-// The blurred snapshot the menus draw behind themselves, released when the menu ends.
-class MenuBackdrop {
- public:
-  MenuBackdrop() {
-    image_ = ShellKit::CreateBlankImage(1280, 720);
-    ShellKit::CopyScreenToImage(0, 0, 1280, 720, image_);
-    ShellKit::FilterImage(image_, 1, 16, 1400);
-  }
-  ~MenuBackdrop() {
-    if (image_ != -1) ShellKit::ReleaseHandle(image_);
-  }
-  MenuBackdrop(const MenuBackdrop&) = delete;
-  MenuBackdrop& operator=(const MenuBackdrop&) = delete;
-  void Draw() {
-    ShellKit::SetBlendMode(1, strength_);
-    ShellKit::DrawImage(0, 0, image_, 0);
-    if (strength_ > 128) strength_ -= 8;
-  }
-
- private:
-  ObjectHandle image_ = -1;
-  int strength_ = 255;
-};
 
 struct MenuText {
   std::string text;

@@ -69,12 +69,6 @@ void SpawnAmbientSmoke(int type) {
   }
 }
 
-// What every stage draws last: the grid, the smoke and the rising lights.
-void DrawArenaEffects(int smokeType) {
-  DrawArenaFloorGrid();
-  SpawnAmbientSmoke(smokeType);
-  UpdateDrawLightParticles();
-}
 
 // Takes the first free light for a new particle; a full table skips it.
 void SpawnLightParticle(Vector3D pos) {
@@ -124,6 +118,12 @@ void RunStage3FogSchedule() {
 
 }  // namespace
 
+void DrawArenaEffects(int smokeType) {
+  DrawArenaFloorGrid();
+  SpawnAmbientSmoke(smokeType);
+  UpdateDrawLightParticles();
+}
+
 // An upright tuft drawn twice, turned a half turn up and down, so it shows from both sides.
 void DrawUprightDecor(ObjectHandle model, FieldDecor& d, ObjectHandle texture, float scale, float upright,
                      FloatColor tint) {
@@ -148,14 +148,18 @@ void DrawSkyBackdrop(float yaw) {
 
 // The grid fades from 1 to 31/60 over 30 frames and jumps back: a slow pulse.
 void DrawArenaFloorGrid() {
+  PlaceModel(floorPlaneModel, {ARENA_CENTRE, 0, ARENA_CENTRE}, {19200, 0, 19200}, {0, 0, 0});
+  SetPulsingGridLook(SEMI_TRANSPARENT);
+  Kit::DrawModel(floorPlaneModel);
+}
+
+void SetPulsingGridLook(int semiTransparent) {
   const ObjectHandle m = floorPlaneModel;
-  PlaceModel(m, {ARENA_CENTRE, 0, ARENA_CENTRE}, {19200, 0, 19200}, {0, 0, 0});
   BlendMaterial(m, Kit::BLEND_ADD, 255);
   NearestFilter(m);
   Kit::SetModelOpacity(m, 1.0f - (frameCounter % 30) / 60.0f);
-  Kit::SetModelTextureImage(m, 0, floorTextureImage, SEMI_TRANSPARENT);
+  Kit::SetModelTextureImage(m, 0, floorTextureImage, semiTransparent);
   Kit::SetMaterialEmissiveColor(m, 0, WHITE);
-  Kit::DrawModel(m);
 }
 
 // Four lights rise from the arena's inner corners every 100 frames and fade as they climb.
@@ -188,6 +192,11 @@ void DrawStage1Scenery() {
   for (int i = 0; i < FIELD_DECOR_COUNT; ++i) {
     if (fieldDecor[i].active != 0) NearestFilter(decorPlaneModels[i % 8]);
   }
+  DrawMeadowDecorations(false);
+  DrawArenaEffects(2);
+}
+
+void DrawMeadowDecorations(bool texturePerSlot) {
   // Variant 4 is never drawn.
   for (int variant = 3; variant >= 0; --variant) {
     for (int i = 0; i < FIELD_DECOR_COUNT; ++i) {
@@ -201,12 +210,12 @@ void DrawStage1Scenery() {
       if (d.pos.z > 24000 && s < 0 && c < 0) d.pos.z -= 25600;
       const ObjectHandle m = decorPlaneModels[i % 8];
       PlaceModel(m, d.pos, {5000, 5000, 5000}, {0, d.yaw, 0});
+      if (texturePerSlot) Kit::SetModelTextureImage(m, 0, d.texture, SEMI_TRANSPARENT);
       Kit::SetModelEmissiveScale(m, {static_cast<float>(s), 0, static_cast<float>(c), 1});
       Kit::DrawModel(m);
       d.phase += 1;
     }
   }
-  DrawArenaEffects(2);
 }
 
 // Stage 2: the dark ground, gravel and lawn patches and the two railway lines.

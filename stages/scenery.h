@@ -8,6 +8,14 @@
 void DrawSkyBackdrop(float yaw);
 // The arena's grid, whose opacity falls over 30 frames and jumps back.
 void DrawArenaFloorGrid();
+// The grid's look on floorPlaneModel (additive, nearest sampling, the pulsing opacity, the
+// floor picture, white glow); the settings stay on the model.
+void SetPulsingGridLook(int semiTransparent);
+// What every stage draws last: the grid, the ambient smoke of the type and the rising lights.
+void DrawArenaEffects(int smokeType);
+// The stage-1 meadow pictures drifting far below the floor, deepest first; with
+// texturePerSlot each slot's own picture is set on its plane before it is drawn.
+void DrawMeadowDecorations(bool texturePerSlot);
 // The rising lights shared by the stages and the tutorial: spawn, move, draw. Leaves depth
 // writing off.
 void UpdateDrawLightParticles();

@@ -85,10 +85,12 @@ constexpr AssetLoad kFloorPlanes[] = {
     {FLOOR, Load::Model, &decorPlaneModels[7]},
 };
 
-// The chain plane, the dazed stars and the two ground-effect planes.
-constexpr AssetLoad kEffectPlanes[] = {
+// The chain plane and the dazed stars; then the two ground-effect planes.
+constexpr AssetLoad kChainAndStars[] = {
     {FLOOR, Load::Model, &chainPlaneModel},
     {STARS, Load::Model, &starsModel},
+};
+constexpr AssetLoad kGroundEffectPlanes[] = {
     {FLOOR, Load::Model, &effectPlaneModels[0]},
     {FLOOR, Load::Model, &effectPlaneModels[1]},
 };
@@ -112,8 +114,9 @@ constexpr AssetLoad kStage1Boss[] = {
 
 constexpr AssetLoad kStage1Sky[] = {{"Vyk/3D_models/Backscreen/IMG_3593x.jpg", Load::Image, &backdropImage}};
 
-constexpr AssetLoad kStage1Rest[] = {
-    {"Vyk/3D_models/Object/recover.mv1", Load::Model, &recoverRingModel},
+constexpr AssetLoad kRecoverRing[] = {{"Vyk/3D_models/Object/recover.mv1", Load::Model, &recoverRingModel}};
+
+constexpr AssetLoad kStage1Music[] = {
     {"Vyk/BGM/undercard_01a_loop.ogg", Load::Music, &bgmHandles[MUSIC_STAGE_AMBIENCE]},
     {"Vyk/BGM/Velden03c_loop.ogg", Load::Music, &bgmHandles[MUSIC_STAGE_THEME]},
     {"Vyk/BGM/vesperaQ01bn_01_loop3.ogg", Load::Music, &bgmHandles[MUSIC_BOSS_THEME]},
@@ -199,13 +202,18 @@ using AssetList = std::span<const AssetLoad>;
 
 // Each stage's list after the common stage set, piece by piece in load order; every stage
 // ends with the talk faces.
-constexpr AssetList kStage1[] = {kStage1Decor, kFirstEnemies, kEnemyTextures, kStage1Boss, kBackdrop, kStage1Sky,
-                                 kFloorPlanes, kEffectPlanes, kStage1Rest, kTalkFaces};
-constexpr AssetList kStage2[] = {kStage2Ground, kFirstEnemies, kLaterEnemies, kEnemyTextures, kStage2Boss,
-                                 kFloorPlanes, kStage2Props,   kEffectPlanes, kStage2Music, kTalkFaces};
+constexpr AssetList kStage1[] = {kStage1Decor, kFirstEnemies,  kEnemyTextures,      kStage1Boss,
+                                 kBackdrop,    kStage1Sky,     kFloorPlanes,        kChainAndStars,
+                                 kGroundEffectPlanes, kRecoverRing, kStage1Music,   kTalkFaces};
+constexpr AssetList kStage2[] = {kStage2Ground, kFirstEnemies,  kLaterEnemies,       kEnemyTextures,
+                                 kStage2Boss,   kFloorPlanes,   kStage2Props,        kChainAndStars,
+                                 kGroundEffectPlanes, kStage2Music, kTalkFaces};
 constexpr AssetList kStage3[] = {kStage3Ground, kFirstEnemies, kLaterEnemies, kEnemyTextures, kStage3Boss,
-                                 kBackdrop,     kStage3Sky,    kFloorPlanes,  kStage3Props,  kEffectPlanes,
-                                 kStage3Music,  kTalkFaces};
+                                 kBackdrop,     kStage3Sky,    kFloorPlanes,  kStage3Props,   kChainAndStars,
+                                 kGroundEffectPlanes, kStage3Music, kTalkFaces};
+// The tutorial's share of stage 1: no boss motion, chain plane, stars or recovery ring.
+constexpr AssetList kTutorialField[] = {kFirstEnemies, kEnemyTextures,      kBackdrop,    kStage1Sky,
+                                        kFloorPlanes,  kGroundEffectPlanes, kStage1Music, kTalkFaces};
 
 // What each stage loads in the foreground, before its list.
 struct StageAssetSet {
@@ -224,8 +232,14 @@ void LoadOne(const AssetLoad& a) {
   }
 }
 
-// The loading screen: the pending count blinks at the bottom right until the background
-// loads are done or the window closes. It does not wait between frames.
+void LoadPieces(std::span<const AssetList> list) {
+  for (AssetList piece : list) {
+    for (const AssetLoad& a : piece) LoadOne(a);
+  }
+}
+
+}  // namespace
+
 void ShowStageLoadingScreen(bool stageOne) {
   const uint32_t white = Kit::MakePackedColor(255, 255, 255);
   for (int t = 0; Kit::PumpMessages() == 0 && Kit::CountPendingLoads() != 0; ++t) {
@@ -241,11 +255,23 @@ void ShowStageLoadingScreen(bool stageOne) {
   }
 }
 
+void LoadPlayerModelAndMotions() {
+  playerModel = ShellKit::LoadModelFile(PLAYER_FILE);
+  for (ObjectHandle& motion : playerMotionModels) motion = Kit::DuplicateModel(playerModel);
+}
+
+void LoadStage1FieldOfTutorial() { LoadPieces(kTutorialField); }
+
+void LoadStage1DecorTextures() {
+  for (const AssetLoad& a : kStage1Decor) LoadOne(a);
+}
+
+namespace {
+
 void LoadStageAssets(const StageAssetSet& set) {
   // The player and the boss load in the foreground: their duplicates need the data.
   Kit::SetBackgroundLoading(0);
-  playerModel = ShellKit::LoadModelFile(PLAYER_FILE);
-  for (ObjectHandle& motion : playerMotionModels) motion = Kit::DuplicateModel(playerModel);
+  LoadPlayerModelAndMotions();
   if (set.enemyTexturesFirst) {
     for (const AssetLoad& a : kEnemyTextures) LoadOne(a);
   }
@@ -254,9 +280,7 @@ void LoadStageAssets(const StageAssetSet& set) {
 
   Kit::SetBackgroundLoading(1);
   LoadCommonStageAssets();
-  for (AssetList piece : set.list) {
-    for (const AssetLoad& a : piece) LoadOne(a);
-  }
+  LoadPieces(set.list);
 
   Kit::SetBackgroundLoading(0);
   Kit::SelectRenderTarget(-2);

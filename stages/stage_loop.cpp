@@ -83,18 +83,6 @@ const StageCalls kStageCalls[3] = {
      UpdateBoss3, DrawStage3Props, UpdateDrawStage3Snow, DrawStage3MarkersAndEffects, DrawStage3TalkProps, true},
 };
 
-// The aim mode of the configuration: held manual aim, or a toggle that waits out 15 frames.
-void ApplyAimMode() {
-  const bool aimHeld = (actionBits & (1 << ACTION_MANUAL_AIM)) != 0;
-  if (config.aimMode == AIM_MODE_HOLD) {
-    autoAim = 1;
-    if (aimHeld) autoAim = 0;
-  } else if (config.aimMode == AIM_MODE_TOGGLE && aimHeld && aimToggleAge > kAimToggleFrames) {
-    autoAim = autoAim == 1 ? 0 : 1;
-    aimToggleAge = 0;
-  }
-}
-
 // The updates and draws of a play frame, in their order.
 void UpdateAndDrawPlay(const StageCalls& calls) {
   UpdateGameplayCamera();
@@ -161,6 +149,17 @@ int FinishClearedStage(const StageCalls& calls) {
 }
 
 }  // namespace
+
+void ApplyAimMode() {
+  const bool aimHeld = (actionBits & (1 << ACTION_MANUAL_AIM)) != 0;
+  if (config.aimMode == AIM_MODE_HOLD) {
+    autoAim = 1;
+    if (aimHeld) autoAim = 0;
+  } else if (config.aimMode == AIM_MODE_TOGGLE && aimHeld && aimToggleAge > kAimToggleFrames) {
+    autoAim = autoAim == 1 ? 0 : 1;
+    aimToggleAge = 0;
+  }
+}
 
 const StageCalls& StageCallsOf(int stage) { return kStageCalls[(stage >= 0 && stage < 3) ? stage : 0]; }
 

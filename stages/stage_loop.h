@@ -41,3 +41,7 @@ int RunStageTalkFrame(const StageCalls& calls, bool opening);
 int RunStagePlayFrame(const StageCalls& calls);
 // The whole stage screen.
 int RunStage(const StageCalls& calls);
+
+// The aim mode of the configuration, after the action polling of a play frame: held manual
+// aim, or a toggle that waits out 15 frames.
+void ApplyAimMode();

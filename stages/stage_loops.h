@@ -3,5 +3,4 @@
 #pragma once
 
 #include "stages/stage_loop.h"
-
-int RunTutorial();
+#include "stages/tutorial.h"

@@ -30,7 +30,15 @@ constexpr int kArenaSize = 25600;
 
 int R(int n) { return Kit::RandomUpTo(n); }
 
-// Where the heroine and the camera stand when a stage begins.
+// Attaches animation 0 of `source` to `instance` and notes its length.
+template <typename Index, typename Length>
+void AttachMotion(ObjectHandle instance, ObjectHandle source, Index& attach, Length& length) {
+  attach = ShellKit::AttachAnimation(instance, 0, source, 0);
+  length = ShellKit::GetAttachedAnimTotalTime(instance, attach);
+}
+
+}  // namespace
+
 void PlacePlayerAndCamera() {
   particleSpeed = static_cast<double>(0.7f);
   playerPos = Vector3{12800, 200, 6400};
@@ -47,35 +55,13 @@ void PlacePlayerAndCamera() {
   nearClip = 200;
 }
 
-// A plain light from straight above; the fog range is kept but the fog stays off.
-void ResetLightingAndFog() {
-  Kit::EnableLighting(1);
-  Kit::EnableDefaultLight(0);
-  Kit::SetDefaultLightDirection(Vector3{0, 1, 0});
-  Kit::SetDefaultLightDiffuse(Kit::MakeFloatColor(1, 1, 1, 1));
+namespace {
+
+// The fog range is kept but the fog stays off.
+void ResetFog() {
   fogStart = 3200;
   fogEnd = 19200;
   Kit::EnableFog(0);
-}
-
-void ResetPlayerAndScore() {
-  ResetPlayerMotionState();
-  pauseDebounce = 0;
-  damageFlashAge = 100;
-  aimToggleAge = 0;
-  soundRequest = 0;
-  cheeseCooldown = 0;
-  stageScore = 0;
-  comboCount = 0;
-  comboBonusTotal = 0;
-  bestCombo = 0;
-  comboDisplayAge = 300;
-  bossTime = 0;
-  killCount = 0;
-  spawnedEnemyTotal = 0;
-  itemsCollected = 0;
-  eliminatedAllThisStage = 0;
-  noDamageThisStage = 1;
 }
 
 // The current stage's boss waits for its frame; the other records keep what they hold.
@@ -87,13 +73,83 @@ void ResetCurrentBoss() {
   boss.cameraMode = 0;
   boss.partCounter = 100;
   boss.hp = 0;
+  ResetLockOn();
+}
+
+// The pools of the bosses and the later stages' weather, and the two notices.
+void ClearBossAndWeatherPools() {
+  for (BossPart& part : bossParts) part.active = 0;
+  for (HeartParticles& hearts : heartParticles) hearts.active = 0;
+  for (SparkleBurst& burst : sparkleBursts) burst.state = 0;
+  for (LightningBolt& bolt : lightningBolts) bolt.active = 0;
+  for (SnowFlake& flake : snowFlakes) flake.active = 0;
+  eliminatedNotice.image = eliminatedAllImage;
+  itemStockNotice.image = cheeseGainImage;
+  for (NotificationBanner* notice : {&eliminatedNotice, &itemStockNotice}) {
+    notice->active = 0;
+    notice->age = 0;
+  }
+}
+
+void ResetTalkState() {
+  ResetTalkWindow();
+  for (SpriteSlot& slot : spriteSlots) {
+    slot.age = 0;
+    slot.active = 0;
+  }
+}
+
+void AttachBossPartMotions() {
+  for (BossPart& part : bossParts) {
+    for (int i = 0; i < BOSS_PART_MOTION_COUNT; ++i) {
+      AttachMotion(part.motionModels[i], part.animSources[i], part.animIndex[i], part.animLength[i]);
+    }
+  }
+}
+
+// The props' reset sits between two clean starts of the frame counter and the screen target.
+void ResetPropsAtFrameZero(void (*resetProps)()) {
+  frameCounter = 0;
+  Kit::SelectRenderTarget(-2);
+  resetProps();
+  frameCounter = 0;
+  Kit::SelectRenderTarget(-2);
+}
+
+}  // namespace
+
+// A plain light from straight above.
+void ResetLighting() {
+  Kit::EnableLighting(1);
+  Kit::EnableDefaultLight(0);
+  Kit::SetDefaultLightDirection(Vector3{0, 1, 0});
+  Kit::SetDefaultLightDiffuse(Kit::MakeFloatColor(1, 1, 1, 1));
+}
+
+void ResetPlayerAndScoreKeepingAimCheeseAndSpawns() {
+  ResetPlayerMotionState();
+  pauseDebounce = 0;
+  damageFlashAge = 100;
+  soundRequest = 0;
+  stageScore = 0;
+  comboCount = 0;
+  comboBonusTotal = 0;
+  bestCombo = 0;
+  comboDisplayAge = 300;
+  bossTime = 0;
+  killCount = 0;
+  itemsCollected = 0;
+  eliminatedAllThisStage = 0;
+  noDamageThisStage = 1;
+}
+
+void ResetLockOn() {
   lockFlashAge = 0;
   lockedGroup = NO_LOCKED_GROUP;
   lockedUnit = NO_LOCKED_UNIT;
 }
 
-void ClearEffectPools() {
-  for (BossPart& part : bossParts) part.active = 0;
+void ClearPlayerEffectPools() {
   for (PlayerShot& shot : playerShots) {
     shot.active = 0;
     shot.position = Vector3D{playerPos.x, playerPos.y, playerPos.z};
@@ -103,10 +159,6 @@ void ClearEffectPools() {
   for (RingEffect& ring : ringEffects) ring.kind = 0;
   for (SmokePuff& puff : smokePuffs) puff.type = 0;
   for (FireSparks& fire : fireSparks) fire.active = 0;
-  for (HeartParticles& hearts : heartParticles) hearts.active = 0;
-  for (SparkleBurst& burst : sparkleBursts) burst.state = 0;
-  for (LightningBolt& bolt : lightningBolts) bolt.active = 0;
-  for (SnowFlake& flake : snowFlakes) flake.active = 0;
   for (RayTarget& target : rayTargets) target.active = 0;
   for (GroundRing& ring : groundRings) ring.active = 0;
   for (ScorePopup& popup : scorePopups) popup.active = 0;
@@ -114,12 +166,6 @@ void ClearEffectPools() {
     banners[i].image = trophyImages[i];
     banners[i].active = 0;
     banners[i].age = 0;
-  }
-  eliminatedNotice.image = eliminatedAllImage;
-  itemStockNotice.image = cheeseGainImage;
-  for (NotificationBanner* notice : {&eliminatedNotice, &itemStockNotice}) {
-    notice->active = 0;
-    notice->age = 0;
   }
 }
 
@@ -129,7 +175,6 @@ void ClearFieldAndEnemyPools() {
     group.age = 0;
     for (FieldObject& object : group.objects) object.active = 0;
   }
-  for (Chain& chain : chains) chain = Chain{};
   for (StageProp& prop : stageProps) {
     prop.active = 0;
     prop.age = 0;
@@ -157,27 +202,16 @@ void ClearFieldAndEnemyPools() {
   }
 }
 
-void ResetTalkState() {
+void ResetTalkWindow() {
   talkActive = 0;
   talkLine = 0;
   CopyTextBounded(talkText, "");
   talkAdvanceAge = 0;
   leftPortrait = TalkPortrait{2, 0, -600, 160};
   rightPortrait = TalkPortrait{2, 0, 1280, 160};
-  for (SpriteSlot& slot : spriteSlots) {
-    slot.age = 0;
-    slot.active = 0;
-  }
 }
 
-// Attaches animation 0 of `source` to `instance` and notes its length.
-template <typename Index, typename Length>
-void AttachMotion(ObjectHandle instance, ObjectHandle source, Index& attach, Length& length) {
-  attach = ShellKit::AttachAnimation(instance, 0, source, 0);
-  length = ShellKit::GetAttachedAnimTotalTime(instance, attach);
-}
-
-void AttachLoadedAnimations() {
+void AttachPlayerBossAndEnemyMotions() {
   for (int i = 0; i < PLAYER_MOTION_COUNT; ++i) {
     AttachMotion(playerMotionModels[i], playerAnimSources[i], playerMotionAttach[i], playerMotionLength[i]);
   }
@@ -185,18 +219,11 @@ void AttachLoadedAnimations() {
   for (int i = 0; i < BOSS_MOTION_COUNT; ++i) {
     AttachMotion(boss.models[i], boss.animSources[i], boss.animIndex[i], boss.animLength[i]);
   }
-  for (BossPart& part : bossParts) {
-    for (int i = 0; i < BOSS_PART_MOTION_COUNT; ++i) {
-      AttachMotion(part.motionModels[i], part.animSources[i], part.animIndex[i], part.animLength[i]);
-    }
-  }
   for (int i = 0; i < ENEMY_MODEL_COUNT; ++i) {
     AttachMotion(enemyModels[i], enemyAnimSources[i], enemyAnimIndex[i], enemyAnimLength[i]);
   }
 }
 
-// Loop starts of the ambience, stage theme and boss theme (ms); a negative value leaves
-// that track alone.
 void SetMusicLoopStarts(int ambience, int theme, int boss) {
   const int starts[3] = {ambience, theme, boss};
   for (int i = 0; i < 3; ++i) {
@@ -204,16 +231,19 @@ void SetMusicLoopStarts(int ambience, int theme, int boss) {
   }
 }
 
-// The props' reset sits between two clean starts of the frame counter and the screen target.
-void ResetPropsAtFrameZero(void (*resetProps)()) {
-  frameCounter = 0;
-  Kit::SelectRenderTarget(-2);
-  resetProps();
-  frameCounter = 0;
-  Kit::SelectRenderTarget(-2);
+void PlaceStage1Decorations() {
+  for (int i = 0; i < FIELD_DECOR_COUNT; ++i) {
+    FieldDecor& d = fieldDecor[i];
+    d.active = 1;
+    d.phase = R(3000);
+    d.variant = R(4);
+    d.kind = 1;
+    d.texture = decorTextures[i % 8];
+    d.yaw = static_cast<float>(R(4) * 0.5 * GAME_PI_D);
+    const int x = R(kArenaSize);
+    d.pos = Vector3{static_cast<float>(x), static_cast<float>(-2000 - 2000 * d.variant), static_cast<float>(R(kArenaSize))};
+  }
 }
-
-}  // namespace
 
 void ResetPlayerMotionState() {
   fallCounter = 0;
@@ -236,14 +266,21 @@ void ResetPlayerMotionState() {
 void ResetStageState() {
   if (stageIndex < 0 || stageIndex >= BOSS_RECORD_COUNT) stageIndex = 0;
   PlacePlayerAndCamera();
-  ResetLightingAndFog();
-  ResetPlayerAndScore();
+  ResetLighting();
+  ResetFog();
+  ResetPlayerAndScoreKeepingAimCheeseAndSpawns();
+  aimToggleAge = 0;
+  cheeseCooldown = 0;
+  spawnedEnemyTotal = 0;
   ResetCurrentBoss();
-  ClearEffectPools();
+  ClearBossAndWeatherPools();
+  ClearPlayerEffectPools();
   ClearFieldAndEnemyPools();
+  for (Chain& chain : chains) chain = Chain{};
   ResetTalkState();
   stageCleared = 0;
-  AttachLoadedAnimations();
+  AttachPlayerBossAndEnemyMotions();
+  AttachBossPartMotions();
   SetMusicLoopStarts(-1, 21942, 27636);
   fadeLevel = 100;
   musicSlot = 5;
@@ -269,17 +306,7 @@ void InitStage1() {
   musicSlot = 4;
 
   for (int i = 0; i < 8; ++i) Kit::SetModelTextureImage(decorPlaneModels[i], 0, decorTextures[i], 1);
-  for (int i = 0; i < FIELD_DECOR_COUNT; ++i) {
-    FieldDecor& d = fieldDecor[i];
-    d.active = 1;
-    d.phase = R(3000);
-    d.variant = R(4);
-    d.kind = 1;
-    d.texture = decorTextures[i % 8];
-    d.yaw = static_cast<float>(R(4) * 0.5 * GAME_PI_D);
-    const int x = R(kArenaSize);
-    d.pos = Vector3{static_cast<float>(x), static_cast<float>(-2000 - 2000 * d.variant), static_cast<float>(R(kArenaSize))};
-  }
+  PlaceStage1Decorations();
   // Stage 1 also starts its frame count at 0, so that the opening talk and the boss come
   // on their frames after the tutorial or a restart.
   frameCounter = 0;
