@@ -439,12 +439,12 @@ TEST_F(Boss2Test, AngleWrapEndsOnEveryInput) {
       {-10.0, -10.0 + 2 * kFullTurn},
       {3 * kFullTurn + 0.25, 0.25},
   };
-  for (const Case& c : cases) EXPECT_NEAR(WrapBoss2Angle(c.in), c.out, 1e-9) << c.in;
-  EXPECT_TRUE(std::isnan(WrapBoss2Angle(nan)));
-  EXPECT_EQ(WrapBoss2Angle(inf), inf);
-  EXPECT_EQ(WrapBoss2Angle(-inf), -inf);
+  for (const Case& c : cases) EXPECT_NEAR(EnemyMotion::WrapAngle(c.in), c.out, 1e-9) << c.in;
+  EXPECT_TRUE(std::isnan(EnemyMotion::WrapAngle(nan)));
+  EXPECT_EQ(EnemyMotion::WrapAngle(inf), inf);
+  EXPECT_EQ(EnemyMotion::WrapAngle(-inf), -inf);
   for (const double huge : {1e17, -1e17, 1e300}) {
-    const double w = WrapBoss2Angle(huge);
+    const double w = EnemyMotion::WrapAngle(huge);
     EXPECT_GE(w, -kPi) << huge;
     EXPECT_LE(w, kPi) << huge;
   }
