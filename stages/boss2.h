@@ -1,5 +1,38 @@
-// Boss 2, the giant with two arms: its spawn-and-draw step and its update step.
+// Boss 2, the giant with two arms: its spawn-and-draw step, its update step and the skeleton
+// step that places its head, arm roots, elbows and arm bones.
 #pragma once
+
+// Boss 2's moving parts in bossParts. The elbows are positions only and are not drawn.
+enum Boss2Part : int {
+  BOSS2_BODY = 0,
+  BOSS2_RIGHT_HAND = 1,
+  BOSS2_RIGHT_FOREARM = 2,  // anchored at the hand, pointing at the elbow
+  BOSS2_RIGHT_ELBOW = 3,
+  BOSS2_RIGHT_UPPER_ARM = 4,  // anchored at the arm root, pointing at the elbow
+  BOSS2_LEFT_HAND = 5,
+  BOSS2_LEFT_FOREARM = 6,
+  BOSS2_LEFT_ELBOW = 7,
+  BOSS2_LEFT_UPPER_ARM = 8,
+  BOSS2_PART_COUNT = 9,
+};
+
+// Boss 2's states (the entrance, the defeat and the time-up are the shared ones).
+enum Boss2State : int {
+  BOSS2_RIGHT_SLAM = 2,
+  BOSS2_LEFT_SLAM = 3,
+  BOSS2_HEAD_DROP = 4,
+  BOSS2_HEAD_DAZED = 5,
+  BOSS2_RIGHT_SLAM_PHASE2 = 6,
+  BOSS2_LEFT_SLAM_PHASE2 = 7,
+  BOSS2_HEAD_DROP_PHASE2 = 8,
+  BOSS2_HEAD_DAZED_PHASE2 = 9,
+  BOSS2_FINAL_PHASE = 12,
+  BOSS2_DEFEAT = 20,
+  BOSS2_TIME_UP = 21,
+};
 
 void SpawnAndDrawBoss2();
 void UpdateBoss2();
+// Sway, body and head turn, head on the body, arm roots, both two-bone arms with the drift
+// of an unreachable hand, and the body's walk toward the heroine.
+void UpdateBoss2Skeleton();

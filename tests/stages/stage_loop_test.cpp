@@ -110,9 +110,16 @@ TEST_F(StageLoopTest, BossSpawnsOnItsFrameAndItsTimeOutClearsTheStage) {
     for (const EnemyGroup& group : enemyGroups) radarUnits += group.active == 1 && group.pattern == 100;
     EXPECT_EQ(radarUnits, 1);
 
-    ASSERT_EQ(PlayUntil(calls, [&] { return frameCounter == BOSS_TIME_UP_FRAME + 1; }), STAGE_FRAME_GO_ON);
+    // The boss fights back and nobody fights it: she is kept on her feet until time is up.
+    const auto standing = [](int until) {
+      return [until] {
+        playerHp = 100;
+        return frameCounter == until;
+      };
+    };
+    ASSERT_EQ(PlayUntil(calls, standing(BOSS_TIME_UP_FRAME + 1)), STAGE_FRAME_GO_ON);
     EXPECT_EQ(boss.state, BOSS_STYLES[stage].timeUpState) << stage;
-    ASSERT_EQ(PlayUntil(calls, [] { return false; }), STAGE_CLEARED);
+    ASSERT_EQ(PlayUntil(calls, standing(-1)), STAGE_CLEARED);
     EXPECT_EQ(frameCounter, 50802) << "the defeat sequence starts at 1 on frame 50502";
     EXPECT_EQ(bossTime, 50802 - kBossFrames[stage]) << stage;
     EXPECT_EQ(boss.active, 0);
