@@ -3,6 +3,7 @@
 // targets, clearing the enemies, the pause menu's own ways and the tutorial's reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -487,6 +488,30 @@ TEST_F(StageLoopTest, TutorialResetKeepsWhatTheStageResetWouldClear) {
     ASSERT_EQ(d.kind, 1);
     ASSERT_EQ(d.pos.y, -2000 - 2000 * d.variant);
   }
+}
+
+// Each run loads the tutorial pictures afresh and lets the last run's go, so replaying it
+// from the options does not pile them up.
+TEST_F(StageLoopTest, TutorialPicturesOfTheLastRunAreReleased) {
+  static std::vector<ObjectHandle> released;
+  released.clear();
+  ShellKit::Ops& ops = ShellKit::CurrentOps();
+  const ShellKit::Ops saved = ops;
+  ops.ReleaseHandle = [](ObjectHandle h) {
+    released.push_back(h);
+    return 0;
+  };
+  LoadTutorialAssets();
+  const std::vector<ObjectHandle> first = {successImage, tutorialHintImages[0], tutorialHintImages[1],
+                                           tutorialHintImages[2], tutorialHintImages[3]};
+  released.clear();
+  LoadTutorialAssets();
+  ops = saved;
+  for (ObjectHandle h : first) {
+    EXPECT_GE(h, 0);
+    EXPECT_NE(std::find(released.begin(), released.end(), h), released.end()) << h;
+  }
+  EXPECT_NE(successImage, first[0]);
 }
 
 }  // namespace
