@@ -176,23 +176,3 @@ void StartBossEnemyGroup(int pattern, int unitCount) {
     return;
   }
 }
-
-void SpawnAndDrawFrameworkBoss(int bossIndex) {
-  const BossStyle& style = BOSS_STYLES[bossIndex];
-  SpawnBossOnItsFrame(style);
-  DrawBossModel(style);
-  FinishBossDrawStep(style);
-}
-
-void UpdateFrameworkBoss(int bossIndex) {
-  const BossStyle& style = BOSS_STYLES[bossIndex];
-  BossRecord& boss = CurrentBossRecord();
-  if (boss.active != 1) return;
-  // Handlers in ascending state order, each seeing the state the one before left.
-  if (boss.state == BOSS_ENTRANCE_STATE) RunBossEntrance();
-  // Without its own moves the boss stands through the fight until its hit points run out.
-  if (boss.state == BOSS_FIGHT_STATE && boss.hp < 0) EnterBossDefeatState(style);
-  if (boss.state == style.defeatState) RunBossDefeatSequence();
-  if (boss.state == style.timeUpState) RunBossTimeUp(style);
-  MeasureBossPlayerDistance();
-}

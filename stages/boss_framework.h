@@ -54,8 +54,3 @@ void MeasureBossPlayerDistance();
 // Starts the first free enemy group with the pattern and unit count and no origin (the
 // units place themselves at the boss). A full table drops the request.
 void StartBossEnemyGroup(int pattern, int unitCount);
-
-// The whole life cycle for a boss whose own moves are not there: it spawns, makes its
-// entrance, stands through the fight, times out and is defeated like any boss.
-void SpawnAndDrawFrameworkBoss(int boss);
-void UpdateFrameworkBoss(int boss);

@@ -2,6 +2,7 @@
 // bring each stage's boss on and report how the fight went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -94,6 +95,11 @@ TEST_F(BossFightTest, EachBossArrivesAndTheHeroineClosesIn) {
     options.stage = stage;
     options.seed = 7 + stage;
     options.frames = 1500;
+    float closest = 1e30f;
+    options.afterFrame = [&](int) {
+      if (bossRecords[stage].active == 1) closest = std::min(closest, bossRecords[stage].playerDistance);
+      return true;
+    };
     const FightReport report = RunBossFight(options);
     const BossRecord& boss = bossRecords[stage];
     EXPECT_TRUE(report.faults.empty()) << report.faults.front();
@@ -101,7 +107,8 @@ TEST_F(BossFightTest, EachBossArrivesAndTheHeroineClosesIn) {
     ASSERT_GE(report.statesSeen.size(), 2u) << stage;
     EXPECT_EQ(report.statesSeen[0], BOSS_ENTRANCE_STATE);
     EXPECT_GT(report.framesRun, BOSS_ENTRANCE_FRAMES);
-    EXPECT_LT(boss.playerDistance, 3000) << "the heroine never reached boss " << stage + 1;
+    // The worm burrows and moves off, so it is the closest she came that counts.
+    EXPECT_LT(closest, 3000) << "the heroine never reached boss " << stage + 1;
     RestartKit();
   }
 }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/test_driver.h"
+#include "boss_fight_fixture.h"
 #include "stage_loop_fixture.h"
+#include "stages/boss_framework.h"
 
 namespace {
 
@@ -85,7 +87,9 @@ TEST_F(StageLoopTest, PauseEscAndTheClosedWindowEndTheStage) {
     Kit::TestDriver::SetKeyboardFailure(false);
     EXPECT_EQ(player.done(), c.steps.size()) << c.what;
     EXPECT_EQ(FakeShellKit::Get().releaseAllImages, c.reloads) << c.what;
-    if (c.talk) EXPECT_FALSE(playStarted) << c.what << ": no play frame ran";
+    if (c.talk) {
+      EXPECT_FALSE(playStarted) << c.what << ": no play frame ran";
+    }
     RestartKit();
   }
 }
@@ -114,19 +118,29 @@ TEST_F(StageLoopTest, PauseFramesLeaveTheFrameCounterAlone) {
   EXPECT_EQ(bossRecords[0].active, 1) << "the boss came on its frame";
 }
 
-// A whole stage 1 with the talk scenes on: the opening talk skipped with Q, no input through
-// the play until the boss's time is up, the ending talk skipped with Q, and the results
-// left with an action: SCENE_NEXT, or SCENE_QUIT when Esc leaves the results.
+// A whole stage 1 with the talk scenes on: the opening talk skipped with Q, the heroine on
+// the pad fighting her way to the boss and beating it, the ending talk skipped with Q, and
+// the results left with an action: SCENE_NEXT, or SCENE_QUIT when Esc leaves the results.
 TEST_F(StageLoopTest, AWholeStageFromOpeningTalkToResults) {
   for (const bool leaveByEsc : {false, true}) {
     config.talkScenes = 1;
     int endingTalkFrames = 0;
     bool resultsShown = false;
+    bool fought = false;
+    boss_fight::ScriptedAttacker attacker(leaveByEsc ? 3 : 5);
     SetFrameScript(
         [&](int64_t) {
           Kit::TestDriver::ReleaseAllKeys();
           HoldPadButton(-1);
           if (stageCleared == 0 && frameCounter < 200) Kit::TestDriver::SetKey(KEY_Q, true);
+          if (stageCleared == 0 && frameCounter >= 200) {
+            // She would fall to the boss's bullets long before it falls: the stage's own
+            // flow is what this checks, so her hit points stay full.
+            if (playerState < 8) playerHp = 100;
+            const BossRecord& boss = bossRecords[0];
+            Kit::TestDriver::SetPadState(1, attacker.NextPad(boss.active == 1 ? boss.pos : Vector3{0, 0, 0}));
+            fought = fought || boss.active == 1;
+          }
           if (stageCleared == 1 && talkLine >= 100 && frameCounter >= 100000) {
             ++endingTalkFrames;
             Kit::TestDriver::SetKey(KEY_Q, true);
@@ -142,7 +156,9 @@ TEST_F(StageLoopTest, AWholeStageFromOpeningTalkToResults) {
         },
         kLongWalk);
     EXPECT_EQ(RunStage(QuietCalls(0)), leaveByEsc ? SCENE_QUIT : SCENE_NEXT);
-    EXPECT_EQ(bossTime, 50802 - 10000);
+    EXPECT_TRUE(fought);
+    EXPECT_GT(bossTime, BOSS_ENTRANCE_FRAMES) << "the boss fell in the fight";
+    EXPECT_LT(bossTime, BOSS_TIME_UP_FRAME - 10000) << "the boss fell before its time was up";
     EXPECT_GT(endingTalkFrames, 90);
     EXPECT_TRUE(resultsShown);
     RestartKit();
