@@ -64,8 +64,12 @@ class TutorialPlayer {
       if (const EnemyUnit* t = Target()) std::printf("   target %.0f %.0f %.0f yaw %.2f pitch %.2f pstate %d bits %x dash %d jump %d hp %.0f\n", t->pos.x, t->pos.y, t->pos.z, cameraYaw, cameraPitch, playerState, actionBits, dashState, jumpState, playerHp);
     }
     if (now < busyUntil_) return;
+    // Hints show only in the talk; until the opening's first frame (420) has cleared them
+    // the slots hold what an earlier screen left in them.
     for (int i = 0; i < TUTORIAL_HINT_COUNT; ++i) {
-      if (spriteSlots[i].active == 1 && hintFirstLine[i] < 0) hintFirstLine[i] = talkLine;
+      if (talkActive == 1 && frameCounter > 420 && spriteSlots[i].active == 1 && hintFirstLine[i] < 0) {
+        hintFirstLine[i] = talkLine;
+      }
     }
     if (!leaving_) {
       if (musicSlot == MUSIC_STAGE_AMBIENCE) ambienceStarted = true;

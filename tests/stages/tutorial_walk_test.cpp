@@ -47,6 +47,8 @@ std::vector<uint8_t> ConfigBytes(const ConfigRecord& c) {
 TEST_F(StageLoopTest, TutorialTasksInOrderThenTheSkipItemWritesTheConfiguration) {
   Kit::SeedRandom(20);
   config.tutorialPending = 1;
+  // The prologue's pictures may still be switched on: the opening talk clears the slots.
+  for (SpriteSlot& slot : spriteSlots) slot.active = 1;
   TutorialPlayer player;
   player.LeaveBy(1);
   SetFrameScript([&](int64_t) { player.OnPump(); }, 60000);
