@@ -52,6 +52,9 @@ class TutorialStory : public ::testing::Test {
   }
   void TearDown() override {
     Kit::TestDriver::SetFrameCallback(nullptr);
+    // The walks that follow in this program count screens by the frame counter starting
+    // again, from the 0 a fresh program has.
+    frameCounter = 0;
     if (started_) Kit::ShutdownKit();
     Kit::TestDriver::SetDrawingSuppressed(false);
     Kit::TestDriver::Disable();
