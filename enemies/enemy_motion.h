@@ -48,10 +48,15 @@ inline void Advance(EnemyUnit& unit, double v) {
   unit.pos.z += v * std::sin(-unit.yaw);
 }
 
-// Brings an angle difference into -pi..pi by whole turns. A non-finite difference is left
-// alone (the loop would never end).
+// Angles past this many turns are brought near range at once: a finite angle so large that
+// a whole turn no longer changes it would keep the wrap loop going for ever.
+constexpr double LARGE_ANGLE = 1024 * TWO_PI;
+
+// Brings an angle into -pi..pi by whole turns. A non-finite angle is left alone (the loop
+// would never end).
 inline double WrapAngle(double d) {
   if (!std::isfinite(d)) return d;
+  if (std::fabs(d) > LARGE_ANGLE) d = std::remainder(d, TWO_PI);
   while (d > PI) d -= TWO_PI;
   while (d < -PI) d += TWO_PI;
   return d;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "enemies/enemy_motion.h"
 #include "enemies/field_objects.h"
 #include "model/model_draw.h"
 #include "model/model_settings.h"
@@ -32,9 +33,6 @@ constexpr double kRestDistance = 7500;  // where a drifting hand settles, from t
 constexpr double kDriftDivisor = 300;
 constexpr double kWalkDistance = 7500;  // the body walks while the heroine is farther
 constexpr float kPartDrawScale = 150;
-// Angles past this many turns are brought near range at once: a finite angle so large that
-// a whole turn no longer changes it would keep the wrap loop going for ever.
-constexpr double kLargeAngle = 1024 * kFullTurn;
 
 // One arm's chain in bossParts and which way it bends and drifts.
 struct ArmChain {
@@ -196,13 +194,6 @@ void RunBoss2FinalPhase() {
 
 const BossStyle& Boss2Style() { return BOSS_STYLES[1]; }
 
-double WrapBoss2Angle(double angle) {
-  if (!std::isfinite(angle)) return angle;
-  if (std::fabs(angle) > kLargeAngle) angle = std::remainder(angle, kFullTurn);
-  while (angle > GAME_PI_D) angle -= kFullTurn;
-  while (angle < -GAME_PI_D) angle += kFullTurn;
-  return angle;
-}
 
 double Boss2YawTowardPlayer(float x, float z) { return -(std::atan2(z - playerPos.z, x - playerPos.x) + GAME_PI_D); }
 
@@ -226,15 +217,15 @@ void UpdateBoss2Skeleton() {
   BossRecord& boss = CurrentBossRecord();
   BossPart& body = bossParts[BOSS2_BODY];
   for (BossPart& part : bossParts) {
-    if (part.active == 1) part.yaw = WrapBoss2Angle(part.yaw);
+    if (part.active == 1) part.yaw = EnemyMotion::WrapAngle(part.yaw);
   }
-  boss.yaw = WrapBoss2Angle(boss.yaw);
+  boss.yaw = EnemyMotion::WrapAngle(boss.yaw);
 
   // The body sways between -1.0 and -0.5 over 360 frames.
   body.pitch = static_cast<float>(std::sin(frameCounter / 180.0 * GAME_PI_D) * 0.25 - 0.75);
 
   const bool entrance = boss.cameraMode == 1;
-  const double bodyTurn = WrapBoss2Angle(Boss2YawTowardPlayer(body.pos.x, body.pos.z) - body.yaw);
+  const double bodyTurn = EnemyMotion::WrapAngle(Boss2YawTowardPlayer(body.pos.x, body.pos.z) - body.yaw);
   if (!entrance) {
     if (bodyTurn > 0.01) body.yaw += kBodyTurnStep;
     if (bodyTurn < -0.01) body.yaw -= kBodyTurnStep;
@@ -244,7 +235,7 @@ void UpdateBoss2Skeleton() {
 
   // The head turns twice as fast as the body but never leads it by half a radian.
   if (!entrance) {
-    const double headTurn = WrapBoss2Angle(Boss2YawTowardPlayer(boss.pos.x, boss.pos.z) - boss.yaw);
+    const double headTurn = EnemyMotion::WrapAngle(Boss2YawTowardPlayer(boss.pos.x, boss.pos.z) - boss.yaw);
     if (headTurn > 0.01 && bodyTurn - headTurn < 0.5) boss.yaw += kHeadTurnStep;
     if (headTurn < -0.01 && bodyTurn - headTurn > -0.5) boss.yaw -= kHeadTurnStep;
     const double a = Boss2PitchTowardPlayer(boss.pos);

@@ -149,7 +149,7 @@ void RunHandSlam(const SlamVariant& v) {
   const int t = boss.stateTimer;
   if (t >= v.shotFrom && t <= v.shotTo && t % 6 == 0) SpawnBoss2SkullShot();
   // The direction that points the hand along its arm.
-  const double e = WrapBoss2Angle(bossParts[v.forearm].yaw + GAME_PI_D - hand.yaw);
+  const double e = EnemyMotion::WrapAngle(bossParts[v.forearm].yaw + GAME_PI_D - hand.yaw);
 
   if (t > v.riseFrom) {
     hand.pos.y += v.riseStep;
@@ -222,7 +222,7 @@ void RunHeadDazed(const DazeVariant& v) {
   boss.pos.z -= (boss.pos.z - seat.z) / 100;
   boss.pos.y -= (boss.pos.y - seat.y) / 100;
   if (t < kDazeTurnFrames) {
-    const double d = WrapBoss2Angle(Boss2YawTowardPlayer(boss.pos.x, boss.pos.z) - boss.yaw);
+    const double d = EnemyMotion::WrapAngle(Boss2YawTowardPlayer(boss.pos.x, boss.pos.z) - boss.yaw);
     if (d > 0.01) boss.yaw += kHeadTurnStep;
     if (d < -0.01) boss.yaw -= kHeadTurnStep;
   }

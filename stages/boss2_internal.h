@@ -1,6 +1,7 @@
 // Routines boss 2's body and its moves share.
 #pragma once
 
+#include "enemies/enemy_motion.h"
 #include "state/shared_types.h"
 
 struct BossPart;
@@ -8,9 +9,6 @@ struct BossPart;
 // Boss 2's fixed values within the shared boss life cycle.
 const struct BossStyle& Boss2Style();
 
-// Adds or subtracts whole turns until the angle lies in [-pi, pi]. A non-finite angle is
-// returned as it is (no number of turns brings it into range).
-double WrapBoss2Angle(double angle);
 // The heading from (x, z) toward the heroine.
 double Boss2YawTowardPlayer(float x, float z);
 // The angle up (positive) or down from `from` to the heroine.

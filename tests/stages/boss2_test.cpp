@@ -3,8 +3,11 @@
 // one frame, the hits it takes, its defeat with the orbit camera, and its time-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "action/camera.h"
@@ -12,12 +15,20 @@
 #include "action/frame_timers.h"
 #include "action/player_hit.h"
 #include "enemies/enemy_groups.h"
+#include "platform/drawing.h"
+#include "platform/scene.h"
+#include "platform/test_driver.h"
+#include "shell/common_assets.h"
 #include "stages/boss2.h"
 #include "stages/boss2_attacks.h"
 #include "stages/boss2_internal.h"
 #include "stages/boss_framework.h"
+#include "stages/stage_assets.h"
+#include "stages/stage_setup.h"
 #include "state/effect_pools.h"
+#include "tests/stages/boss_fight_fixture.h"
 #include "tests/stages/stage_fixture.h"
+#include "tests/support/placeholder_fixture.h"
 
 using namespace stage_test;
 
@@ -218,7 +229,7 @@ TEST_F(Boss2Test, SpawnsOnItsFrameWithItsPartsAndHandPlatforms) {
 }
 
 // The body climbs 20 a frame from -5000 to 1000 while the camera circles it, and neither
-// body nor head turns to the heroine off to its side; on the 301st frame the fight starts
+// body nor head turns or tilts to the heroine off to its side; on the 301st frame the fight starts
 // with the body back at 20 and the radar unit, and the first slam's handler already runs.
 TEST_F(Boss2Test, EntranceRaisesTheBodyWithoutTurningAndHandsOver) {
   playerPos = {2000, 200, 9000};
@@ -229,6 +240,7 @@ TEST_F(Boss2Test, EntranceRaisesTheBodyWithoutTurningAndHandsOver) {
     ASSERT_FLOAT_EQ(part(BOSS2_BODY).pos.y, -5000 + 20 * n);
     ASSERT_DOUBLE_EQ(part(BOSS2_BODY).yaw, kHalfPi) << n;
     ASSERT_DOUBLE_EQ(boss().yaw, kHalfPi) << n;
+    ASSERT_FLOAT_EQ(boss().pitch, -0.39269909f) << "nor tilts to her";
     // The head rides the swaying body.
     const Vector3 seat = Boss2PointOnBodyAxis(part(BOSS2_BODY), 500);
     ASSERT_FLOAT_EQ(boss().pos.y, seat.y);
@@ -427,12 +439,12 @@ TEST_F(Boss2Test, AngleWrapEndsOnEveryInput) {
       {-10.0, -10.0 + 2 * kFullTurn},
       {3 * kFullTurn + 0.25, 0.25},
   };
-  for (const Case& c : cases) EXPECT_NEAR(WrapBoss2Angle(c.in), c.out, 1e-9) << c.in;
-  EXPECT_TRUE(std::isnan(WrapBoss2Angle(nan)));
-  EXPECT_EQ(WrapBoss2Angle(inf), inf);
-  EXPECT_EQ(WrapBoss2Angle(-inf), -inf);
+  for (const Case& c : cases) EXPECT_NEAR(EnemyMotion::WrapAngle(c.in), c.out, 1e-9) << c.in;
+  EXPECT_TRUE(std::isnan(EnemyMotion::WrapAngle(nan)));
+  EXPECT_EQ(EnemyMotion::WrapAngle(inf), inf);
+  EXPECT_EQ(EnemyMotion::WrapAngle(-inf), -inf);
   for (const double huge : {1e17, -1e17, 1e300}) {
-    const double w = WrapBoss2Angle(huge);
+    const double w = EnemyMotion::WrapAngle(huge);
     EXPECT_GE(w, -kPi) << huge;
     EXPECT_LE(w, kPi) << huge;
   }
@@ -917,6 +929,58 @@ TEST_F(Boss2Test, DamageMovesTheSlamsOnWithTheirSpeedAndSound) {
   }
 }
 
+// With every enemy group and field-object group in use the emitters, minions and stars are
+// dropped and the moves go on: no record taken over, the daze and the slam end as always.
+TEST_F(Boss2Test, FullTablesDropTheRequestsAndTheMovesGoOn) {
+  Fight();
+  PlayerAheadOfBody(-2000);
+  const auto fill = [] {
+    for (EnemyGroup& g : enemyGroups) {
+      g.active = 1;
+      g.pattern = 1;
+    }
+    for (FieldObjectGroup& g : fieldObjectGroups) {
+      g.active = 1;
+      g.pattern = 1;
+    }
+  };
+  const auto untouched = [] {
+    for (const EnemyGroup& g : enemyGroups) {
+      if (g.pattern != 1) return false;
+    }
+    for (const FieldObjectGroup& g : fieldObjectGroups) {
+      if (g.pattern != 1) return false;
+    }
+    return true;
+  };
+  // The daze's stars (t = 1) and minions (t = 210), a landing slam with its ring of bullets
+  // and its homing burst, and a landing head.
+  struct Step {
+    int state, t;
+    float handY, headY;
+    int after;
+  };
+  const Step steps[] = {
+      {BOSS2_HEAD_DAZED, 1, 0, 3000, BOSS2_HEAD_DAZED},
+      {BOSS2_HEAD_DAZED, 210, 0, 3000, BOSS2_HEAD_DAZED},
+      {BOSS2_HEAD_DAZED, 401, 0, 3000, BOSS2_RIGHT_SLAM_PHASE2},
+      {BOSS2_FINAL_PHASE, 70, 5, 3000, BOSS2_FINAL_PHASE},
+      {BOSS2_HEAD_DROP, 10, 0, 100, BOSS2_HEAD_DROP},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.state << " at " << step.t);
+    fill();
+    Enter(step.state, step.t, 20);
+    boss().knockbackKind = 0;
+    part(BOSS2_RIGHT_HAND).pos.y = step.handY;
+    boss().pos.y = step.headY;
+    UpdateBoss2();
+    EXPECT_EQ(boss().state, step.after);
+    EXPECT_TRUE(untouched());
+  }
+  EXPECT_EQ(boss().hitTimer, 0) << "the head landed";
+}
+
 // ---------------------------------------------------------------------------------------
 // Hits, defeat and time-up
 
@@ -1045,6 +1109,200 @@ TEST_F(Boss2Test, TimeUpKeepsTheSkeletonMovingAndEndsInTheDefeat) {
   while (boss().active == 1 && frameCounter < 51000) Frame();
   EXPECT_EQ(stageCleared, 1);
   EXPECT_EQ(bossTime, 50802 - kBossFrame) << "the defeat starts at 1 on frame 50502";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The whole fight through the real play frame
+
+namespace {
+
+using boss_fight::FightEnd;
+using boss_fight::FightOptions;
+using boss_fight::FightReport;
+using Boss2Fight = boss_fight::BossFightTest;
+
+// Boss 2's own records stay within what its code reads: a known state, its parts at their
+// roles, its slam counter small.
+void CheckBoss2Records(std::vector<std::string>& faults) {
+  static const int kStates[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 20, 21};
+  const BossRecord& b = bossRecords[1];
+  if (std::find(std::begin(kStates), std::end(kStates), b.state) == std::end(kStates)) {
+    faults.push_back("boss 2 state " + std::to_string(b.state));
+  }
+  if (b.knockbackKind < 0 || b.knockbackKind > 10) faults.push_back("slam counter " + std::to_string(b.knockbackKind));
+  if (b.active == 1) {
+    for (int i = 0; i < BOSS2_PART_COUNT; ++i) {
+      const bool shown = i != BOSS2_RIGHT_ELBOW && i != BOSS2_LEFT_ELBOW;
+      if ((bossParts[i].active == 1) != shown) faults.push_back("part " + std::to_string(i) + " active");
+    }
+  }
+}
+
+// The heroine's rod reaches the head only when it is low or she is high: while the head
+// rides on the body and she stands under it, she jumps, jumps again at the top and swings
+// on the way down, over and over. Elsewhere the harness's heroine plays on.
+class JumpStriker {
+ public:
+  void operator()(int) {
+    const BossRecord& b = bossRecords[1];
+    const bool under = b.active == 1 && b.pos.y > 1500 && b.playerDistance < 1500 && playerState == 0;
+    if (!under) {
+      frame_ = 0;
+      return;
+    }
+    Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
+    const int f = frame_++ % kCycle;
+    if ((f < 12) || (f >= 16 && f < 28)) pad.buttons[kPadJumpButton] = 0x80;
+    if (f >= 28 && f % 7 < 3) pad.buttons[kPadRodButton] = 0x80;
+    Kit::TestDriver::SetPadState(1, pad);
+  }
+
+ private:
+  static constexpr int kCycle = 90;
+  static constexpr int kPadJumpButton = 0;
+  static constexpr int kPadRodButton = 1;
+  int frame_ = 0;
+};
+
+// Seeded runs of up to 20,000 frames with the scripted heroine attacking the head: no
+// record ever holds a value that is not finite or an index out of range, and the fight
+// ends with the boss beaten and the stage cleared.
+TEST_F(Boss2Fight, ASeededFightEndsCleanly) {
+  for (const uint32_t seed : {21u, 2021u}) {
+    SCOPED_TRACE(seed);
+    FightOptions options;
+    options.stage = 1;
+    options.seed = seed;
+    options.frames = 20000;
+    options.extraChecks = CheckBoss2Records;
+    options.beforeFrame = JumpStriker();
+    const FightReport report = RunBossFight(options);
+    EXPECT_EQ(report.faultyFrames, 0) << report.faults.front();
+    EXPECT_TRUE(report.end == FightEnd::kDefeated || report.end == FightEnd::kTimedOut)
+        << boss_fight::FightEndName(report.end) << " after " << report.framesRun << " frames, lowest hp "
+        << report.lowestHp;
+    // The whole fight was played: both phases, the final one and the defeat.
+    for (const int state : {BOSS2_HEAD_DROP, BOSS2_HEAD_DROP_PHASE2, BOSS2_FINAL_PHASE, BOSS2_DEFEAT}) {
+      EXPECT_NE(std::find(report.statesSeen.begin(), report.statesSeen.end(), state), report.statesSeen.end())
+          << "never in state " << state;
+    }
+    std::printf("seed %u: %s after %d frames\n", seed, boss_fight::FightEndName(report.end), report.framesRun);
+    RestartKit();
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Drawn by the real kit
+
+namespace {
+
+class Boss2RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Kit::TestDriver::Enable();
+    ASSERT_TRUE(PlaceholderFixture::OpenKitInDataSet(previousFolder_)) << "the placeholder data set or the kit";
+    open_ = true;
+    stageIndex = 1;
+    LoadStage2Assets();
+    SetUpStage2();
+  }
+  void TearDown() override {
+    Kit::TestDriver::SetDrawingSuppressed(false);
+    if (open_) {
+      ReleaseStageAssets();
+      PlaceholderFixture::CloseKitInDataSet(previousFolder_);
+    }
+    Kit::TestDriver::Disable();
+  }
+
+  // The boss's spawn-and-draw step alone on a black screen, seen from in front and above.
+  std::vector<uint8_t> DrawBoss() {
+    Kit::SelectRenderTarget(-2);
+    Kit::SetClearColor(0, 0, 0);
+    Kit::ClearRenderTarget();
+    Kit::EnableFog(0);
+    Kit::SetCameraClipRange(200, 51200);
+    const Vector3 body = bossParts[BOSS2_BODY].pos;
+    Kit::SetCameraLookAt(Vector3{body.x, 6000, body.z - 16000}, Vector3{body.x, 1500, body.z - 3000});
+    Kit::EnableLighting(1);
+    Kit::EnableDefaultLight(1);
+    Kit::SetDefaultLightDirection({0, -1, 1});
+    Kit::EnableDepthTest3D(1);
+    Kit::EnableDepthWrite3D(1);
+    SpawnAndDrawBoss2();
+    Kit::PresentFrame();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(Kit::TestDriver::ReadPresentedPicture(rgba, w, h));
+    return rgba;
+  }
+
+  std::string previousFolder_;
+  bool open_ = false;
+  TestRandom::ScriptedRandom random_{{}, 0};
+};
+
+// The lit pixels of a picture in the square of 2 x radius + 1 pixels where `world` shows
+// under the camera of the last drawing.
+int LitAround(const std::vector<uint8_t>& rgba, const Vector3& world, int radius) {
+  const Vector3 at = Kit::ProjectWorldToScreen(world);
+  int lit = 0;
+  for (int y = int(at.y) - radius; y <= int(at.y) + radius; ++y) {
+    for (int x = int(at.x) - radius; x <= int(at.x) + radius; ++x) {
+      if (x < 0 || y < 0 || x >= 1280 || y >= 720) continue;
+      const uint8_t* p = &rgba[(size_t(y) * 1280 + x) * 4];
+      lit += (p[0] | p[1] | p[2]) > 8 ? 1 : 0;
+    }
+  }
+  return lit;
+}
+
+// Risen and at rest at the start of its first slam, the giant shows its head, body, hands
+// and arm bones each where it stands; without its parts only the head shows, and once
+// beaten nothing is drawn.
+TEST_F(Boss2RenderTest, AtRestItShowsHeadBodyAndArms) {
+  playerPos = {12800, 200, 12800};
+  frameCounter = bossRecords[1].bossFrame;
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  while (bossRecords[1].state != BOSS2_RIGHT_SLAM) {
+    SpawnAndDrawBoss2();
+    UpdateBoss2();
+    AdvanceFrameTimers();
+    ASSERT_LT(frameCounter, bossRecords[1].bossFrame + 400);
+  }
+  Kit::TestDriver::SetDrawingSuppressed(false);
+
+  struct Place {
+    const char* name;
+    int part;  // -1 the head
+  };
+  const Place places[] = {{"head", -1},     {"body", BOSS2_BODY},      {"right hand", BOSS2_RIGHT_HAND},
+                          {"left hand", BOSS2_LEFT_HAND}, {"right upper arm", BOSS2_RIGHT_UPPER_ARM},
+                          {"left upper arm", BOSS2_LEFT_UPPER_ARM}};
+  const auto where = [](const Place& p) { return p.part < 0 ? bossRecords[1].pos : bossParts[p.part].pos; };
+
+  const std::vector<uint8_t> whole = DrawBoss();
+  for (const Place& p : places) EXPECT_GT(LitAround(whole, where(p), 4), 40) << p.name;
+
+  BossPart saved[BOSS2_PART_COUNT];
+  std::copy(bossParts, bossParts + BOSS2_PART_COUNT, saved);
+  for (int i = 0; i < BOSS2_PART_COUNT; ++i) bossParts[i].active = 0;
+  const std::vector<uint8_t> headOnly = DrawBoss();
+  std::copy(saved, saved + BOSS2_PART_COUNT, bossParts);
+  EXPECT_GT(LitAround(headOnly, where(places[0]), 4), 40) << "the head";
+  for (const Place& p : places) {
+    if (p.part == BOSS2_RIGHT_HAND || p.part == BOSS2_LEFT_HAND) {
+      EXPECT_EQ(LitAround(headOnly, where(p), 4), 0) << p.name;
+    }
+  }
+
+  bossRecords[1].active = 0;
+  const std::vector<uint8_t> gone = DrawBoss();
+  for (const Place& p : places) EXPECT_EQ(LitAround(gone, where(p), 40), 0) << p.name;
 }
 
 }  // namespace

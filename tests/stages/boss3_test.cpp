@@ -2,7 +2,9 @@
 // spawn and entrance, the standing body, each move, each timeline's frames, the state
 // machine with its cascade through several states in one frame, hits by part and the
 // death with its orbit camera.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -14,12 +16,22 @@
 #include "action/frame_timers.h"
 #include "enemies/enemy_groups.h"
 #include "enemies/field_objects.h"
+#include "shell/common_assets.h"
 #include "shell/kit_adapter.h"
 #include "shell/sound_manager.h"
 #include "stages/boss3.h"
 #include "stages/boss_framework.h"
+#include "stages/stage_assets.h"
+#include "stages/stage_setup.h"
+#include "model/model_settings.h"
+#include "platform/drawing.h"
+#include "platform/scene.h"
+#include "platform/system.h"
+#include "platform/test_driver.h"
 #include "state/effect_pools.h"
+#include "tests/stages/boss_fight_fixture.h"
 #include "tests/stages/stage_fixture.h"
+#include "tests/support/placeholder_kit_test.h"
 
 using namespace stage_test;
 
@@ -1154,3 +1166,131 @@ TEST_F(Boss3Test, TimeUpStandsTheWormThenDefeatsItWithoutTheOrbit) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The whole fight through the real play frame.
+
+using boss_fight::BossFightTest;
+using boss_fight::FightEnd;
+using boss_fight::FightEndName;
+using boss_fight::FightOptions;
+using boss_fight::FightReport;
+
+// The worm's own records next to the shared checks: the head trail and every part's scale.
+void CheckWormRecords(std::vector<std::string>& faults) {
+  for (int i = 0; i < BOSS3_HEAD_TRAIL_COUNT; ++i) {
+    const Vector3& p = boss3HeadTrail[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+      faults.push_back("boss3HeadTrail[" + std::to_string(i) + "] not finite");
+    }
+  }
+  for (int i = 0; i <= 15; ++i) {
+    if (!(bossParts[i].scale > 0) || !std::isfinite(bossParts[i].scale)) {
+      faults.push_back("bossParts[" + std::to_string(i) + "].scale = " + std::to_string(bossParts[i].scale));
+    }
+  }
+}
+
+// 20,000 seeded play frames of the stage-3 boss against the scripted heroine: no record ever
+// holds a value that is not finite, nothing is read out of range (the sanitizers watch), and
+// the fight ends with the worm beaten, after passing through its phases.
+TEST_F(BossFightTest, WormFightOfTwentyThousandFramesStaysSoundAndEnds) {
+  FightOptions options;
+  options.stage = 2;
+  options.seed = 20261214;
+  options.extraChecks = CheckWormRecords;
+  const FightReport report = RunBossFight(options);
+  EXPECT_TRUE(report.faults.empty()) << report.faultyFrames << " faulty frames, first: " << report.faults.front();
+  EXPECT_TRUE(report.end == FightEnd::kDefeated || report.end == FightEnd::kTimedOut)
+      << FightEndName(report.end) << " after " << report.framesRun << " frames, lowest hp " << report.lowestHp;
+  std::string states;
+  for (int s : report.statesSeen) states += std::to_string(s) + " ";
+  EXPECT_GE(report.statesSeen.size(), 4u) << states;
+  EXPECT_EQ(bossRecords[2].active, 0);
+  for (int state : {2, 6, 7, 8, 20}) {
+    EXPECT_NE(std::find(report.statesSeen.begin(), report.statesSeen.end(), state), report.statesSeen.end())
+        << "state " << state << " never reached; seen: " << states;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The worm at rest as the real kit draws it from the placeholder data set.
+
+class Boss3Picture : public PlaceholderKitTest {
+ protected:
+  void SetUp() override {
+    PlaceholderKitTest::SetUp();
+    if (HasFatalFailure()) return;
+    loaded_ = true;
+    Kit::SetScreenMode(1280, 720, 32, 60);
+    LoadStage3Assets();
+    SetUpStage3();
+  }
+  void TearDown() override {
+    if (loaded_) ReleaseStageAssets();
+    PlaceholderKitTest::TearDown();
+  }
+
+  // One frame of the boss's drawing step seen from in front of the arena centre.
+  std::vector<uint8_t> Picture() {
+    Kit::SelectRenderTarget(-2);
+    Kit::SetClearColor(0, 0, 0);
+    Kit::ClearRenderTarget();
+    Kit::SetCameraClipRange(200, 51200);
+    Kit::SetCameraLookAt(Vector3{12800, 3000, -3000}, Vector3{12800, 2500, 12800});
+    Kit::EnableLighting(1);
+    Kit::EnableDefaultLight(1);
+    Kit::SetDefaultLightDirection({0, -1, 1});
+    Kit::EnableDepthTest3D(1);
+    Kit::EnableDepthWrite3D(1);
+    DrawBoss3();
+    Kit::PresentFrame();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(Kit::TestDriver::ReadPresentedPicture(rgba, w, h));
+    return rgba;
+  }
+
+  static int LitPixels(const std::vector<uint8_t>& rgba) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += (rgba[i] | rgba[i + 1] | rgba[i + 2]) > 8 ? 1 : 0;
+    return n;
+  }
+  static int DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+      n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24 ? 1 : 0;
+    }
+    return n;
+  }
+
+  bool loaded_ = false;
+};
+
+// Spawned and through its entrance, the standing worm shows: its head, and its root and
+// segments drawn with their own models beside it.
+TEST_F(Boss3Picture, StandingWormShowsHeadAndBody) {
+  BossRecord& boss = bossRecords[2];
+  frameCounter = boss.bossFrame;
+  DrawBoss3();
+  ASSERT_EQ(boss.active, 1);
+  AdvanceFrameTimers();
+  for (int i = 0; i < 400; ++i) {
+    UpdateBoss3();
+    AdvanceFrameTimers();
+  }
+  ASSERT_EQ(boss.state, 2);
+  const std::vector<uint8_t> whole = Picture();
+  EXPECT_GT(LitPixels(whole), 1280 * 720 / 100) << "the worm covers a good part of the picture";
+
+  for (int i = 1; i < BOSS_PART_COUNT; ++i) bossParts[i].active = 0;
+  const std::vector<uint8_t> noSegments = Picture();
+  EXPECT_GT(DifferentPixels(whole, noSegments), 1000) << "the segments are drawn";
+  bossParts[0].active = 0;
+  const std::vector<uint8_t> headOnly = Picture();
+  EXPECT_GT(DifferentPixels(noSegments, headOnly), 100) << "the root is drawn";
+  EXPECT_GT(LitPixels(headOnly), 100) << "the head is drawn";
+
+  boss.active = 0;
+  EXPECT_EQ(LitPixels(Picture()), 0) << "nothing once the worm is gone";
+}

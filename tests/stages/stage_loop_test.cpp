@@ -83,49 +83,53 @@ TEST_F(StageLoopTest, WithTalkScenesOffPlayStartsAtOnce) {
   }
 }
 
+// Each stage is its own run (the waits for the time-up are long), so they run side by side.
+class BossTimeOutTest : public StageLoopTest, public ::testing::WithParamInterface<int> {};
+
 // The boss comes on its frame with full hit points and the boss theme, hands the camera back
 // 300 frames later with its radar unit, and when its time is up the defeat sequence clears
 // the stage with the boss time counted from its frame.
-TEST_F(StageLoopTest, BossSpawnsOnItsFrameAndItsTimeOutClearsTheStage) {
-  for (int stage = 0; stage < 3; ++stage) {
-    const StageCalls calls = QuietCalls(stage);
-    EnterPlay(calls);
-    const BossRecord& boss = bossRecords[stage];
-    ASSERT_EQ(PlayUntil(calls, [&] { return frameCounter == boss.bossFrame; }), STAGE_FRAME_GO_ON);
-    EXPECT_EQ(boss.active, 0);
-    EXPECT_EQ(musicSlot, 5);
-    ASSERT_EQ(RunStagePlayFrame(calls), STAGE_FRAME_GO_ON);
-    EXPECT_EQ(boss.active, 1) << stage;
-    EXPECT_EQ(boss.state, BOSS_ENTRANCE_STATE);
-    EXPECT_EQ(boss.cameraMode, 1);
-    EXPECT_EQ(boss.hp, 2000);
-    EXPECT_EQ(boss.maxHp, 2000);
-    EXPECT_EQ(musicSlot, 6);
-    EXPECT_EQ(boss.scale, BOSS_STYLES[stage].scale);
+TEST_P(BossTimeOutTest, BossSpawnsOnItsFrameAndItsTimeOutClearsTheStage) {
+  const int stage = GetParam();
+  const StageCalls calls = QuietCalls(stage);
+  EnterPlay(calls);
+  const BossRecord& boss = bossRecords[stage];
+  ASSERT_EQ(PlayUntil(calls, [&] { return frameCounter == boss.bossFrame; }), STAGE_FRAME_GO_ON);
+  EXPECT_EQ(boss.active, 0);
+  EXPECT_EQ(musicSlot, 5);
+  ASSERT_EQ(RunStagePlayFrame(calls), STAGE_FRAME_GO_ON);
+  EXPECT_EQ(boss.active, 1) << stage;
+  EXPECT_EQ(boss.state, BOSS_ENTRANCE_STATE);
+  EXPECT_EQ(boss.cameraMode, 1);
+  EXPECT_EQ(boss.hp, 2000);
+  EXPECT_EQ(boss.maxHp, 2000);
+  EXPECT_EQ(musicSlot, 6);
+  EXPECT_EQ(boss.scale, BOSS_STYLES[stage].scale);
 
-    ASSERT_EQ(PlayUntil(calls, [&] { return boss.state != BOSS_ENTRANCE_STATE; }), STAGE_FRAME_GO_ON);
-    EXPECT_EQ(frameCounter, boss.bossFrame + 301) << stage;
-    EXPECT_EQ(boss.cameraMode, 0);
-    int radarUnits = 0;
-    for (const EnemyGroup& group : enemyGroups) radarUnits += group.active == 1 && group.pattern == 100;
-    EXPECT_EQ(radarUnits, 1);
+  ASSERT_EQ(PlayUntil(calls, [&] { return boss.state != BOSS_ENTRANCE_STATE; }), STAGE_FRAME_GO_ON);
+  EXPECT_EQ(frameCounter, boss.bossFrame + 301) << stage;
+  EXPECT_EQ(boss.cameraMode, 0);
+  int radarUnits = 0;
+  for (const EnemyGroup& group : enemyGroups) radarUnits += group.active == 1 && group.pattern == 100;
+  EXPECT_EQ(radarUnits, 1);
 
-    // The boss fights back and nobody fights it: she is kept on her feet until time is up.
-    const auto standing = [](int until) {
-      return [until] {
-        playerHp = 100;
-        return frameCounter == until;
-      };
+  // The boss fights back and nobody fights it: she is kept on her feet until time is up.
+  const auto standing = [](int until) {
+    return [until] {
+      playerHp = 100;
+      return frameCounter == until;
     };
-    ASSERT_EQ(PlayUntil(calls, standing(BOSS_TIME_UP_FRAME + 1)), STAGE_FRAME_GO_ON);
-    EXPECT_EQ(boss.state, BOSS_STYLES[stage].timeUpState) << stage;
-    ASSERT_EQ(PlayUntil(calls, standing(-1)), STAGE_CLEARED);
-    EXPECT_EQ(frameCounter, 50802) << "the defeat sequence starts at 1 on frame 50502";
-    EXPECT_EQ(bossTime, 50802 - kBossFrames[stage]) << stage;
-    EXPECT_EQ(boss.active, 0);
-    EXPECT_EQ(stageCleared, 1);
-  }
+  };
+  ASSERT_EQ(PlayUntil(calls, standing(BOSS_TIME_UP_FRAME + 1)), STAGE_FRAME_GO_ON);
+  EXPECT_EQ(boss.state, BOSS_STYLES[stage].timeUpState) << stage;
+  ASSERT_EQ(PlayUntil(calls, standing(-1)), STAGE_CLEARED);
+  EXPECT_EQ(frameCounter, 50802) << "the defeat sequence starts at 1 on frame 50502";
+  EXPECT_EQ(bossTime, 50802 - kBossFrames[stage]) << stage;
+  EXPECT_EQ(boss.active, 0);
+  EXPECT_EQ(stageCleared, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachStage, BossTimeOutTest, ::testing::Values(0, 1, 2));
 
 // Knocked down, the retry menu decides: its codes reach the stage's caller, except the retry
 // from the boss, which puts the boss back on the field in the very next play frame with
