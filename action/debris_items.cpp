@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "action/angle_sines.h"
 #include "action/effects.h"
 #include "action/play_kit.h"
 #include "platform/drawing.h"
@@ -93,9 +94,10 @@ void MoveDebris() {
     const int a = burst.age;
     for (DebrisPiece& piece : burst.pieces) {
       if (piece.active != 1) continue;
-      piece.position.x = static_cast<float>(piece.position.x + std::cos(piece.yaw) * piece.speed);
-      piece.position.y = static_cast<float>(piece.position.y + 2 * piece.speed * std::sin(piece.pitch) - 2 * a);
-      piece.position.z = static_cast<float>(piece.position.z + std::sin(piece.yaw) * piece.speed);
+      const SineCosine yaw = AngleSines::Of(piece.yaw);
+      piece.position.x = piece.position.x + yaw.cosine * piece.speed;
+      piece.position.y = piece.position.y + 2 * piece.speed * AngleSines::Of(piece.pitch).sine - 2 * a;
+      piece.position.z = piece.position.z + yaw.sine * piece.speed;
     }
     burst.age += 1;
     if (burst.age > kDebrisLife) {
@@ -125,9 +127,10 @@ void MoveItem(Item& item, int dropAge) {
     item.speed *= 0.85f;
     item.age = 1;
   } else {
-    p.x = static_cast<float>(p.x + std::cos(item.yaw) * item.speed);
-    p.z = static_cast<float>(p.z + std::sin(item.yaw) * item.speed);
-    const double v = 10.0 * item.speed * std::sin(item.pitch);
+    const SineCosine yaw = AngleSines::Of(item.yaw);
+    p.x = p.x + yaw.cosine * item.speed;
+    p.z = p.z + yaw.sine * item.speed;
+    const double v = 10.0 * item.speed * AngleSines::Of(item.pitch).sine;
     const double g = 2.0 * item.age;
     p.y = static_cast<float>(item.bounces % 2 == 0 ? p.y + (v - g) : p.y - (v + g));
     item.age += 1;
@@ -225,9 +228,10 @@ void UpdateDrawItemSparkles() {
     for (Item& item : drop.items) {
       for (ItemSparkle& s : item.sparkles) {
         if (s.active != 1) continue;
-        s.position.x = static_cast<float>(s.position.x + std::cos(s.direction) * s.speed);
+        const SineCosine d = AngleSines::Of(s.direction);
+        s.position.x = s.position.x + d.cosine * s.speed;
         s.position.y = static_cast<float>(s.position.y + 0.1 * s.age);
-        s.position.z = static_cast<float>(s.position.z + std::sin(s.direction) * s.speed);
+        s.position.z = s.position.z + d.sine * s.speed;
         s.age += 1;
         s.size -= 1;
         if (s.age > kSparkleLife) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "action/angle_sines.h"
 #include "action/effects.h"
 #include "action/play_kit.h"
 #include "platform/drawing.h"
@@ -162,8 +163,9 @@ void UpdateDrawFireSparks() {
 void UpdateDrawHeartParticles() {
   UpdateDrawParticleRecords(heartParticles, 80, 3, effectImages[5], true, [](Particle& p) {
     const double s = p.speed;
-    p.position.x = static_cast<float>(p.position.x + std::sin(p.direction) * s / 20);
-    p.position.z = static_cast<float>(p.position.z + std::cos(p.direction) * s / 20);
+    const SineCosine d = AngleSines::Of(p.direction);
+    p.position.x = static_cast<float>(p.position.x + d.sine * s / 20);
+    p.position.z = static_cast<float>(p.position.z + d.cosine * s / 20);
     p.position.y = static_cast<float>(p.position.y + s / 40);
     p.speed = static_cast<float>(0.95 * s);
     p.size += 1.2f;
@@ -299,9 +301,10 @@ void UpdateDrawRingEffects() {
     const float step = static_cast<float>(std::max(t, 1));
     for (RingSpark& s : ring.sparks) {
       if (s.active < 1) continue;
-      s.position.x = static_cast<float>(s.position.x + std::cos(s.yaw) * s.speed / step);
-      s.position.y = static_cast<float>(s.position.y + std::sin(s.pitch) * s.speed / step);
-      s.position.z = static_cast<float>(s.position.z + std::sin(s.yaw) * s.speed / step);
+      const SineCosine yaw = AngleSines::Of(s.yaw);
+      s.position.x = s.position.x + yaw.cosine * s.speed / step;
+      s.position.y = s.position.y + AngleSines::Of(s.pitch).sine * s.speed / step;
+      s.position.z = s.position.z + yaw.sine * s.speed / step;
       s.size -= 0.05f * t;
       PlayKit::SetBlendMode(s.active == 2 ? BLEND_SUBTRACT : BLEND_ADD, 255 - 8 * t);
       PlayKit::SetDrawTint(static_cast<int>(ring.colour.r * 255), static_cast<int>(ring.colour.g * 255),

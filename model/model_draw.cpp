@@ -136,6 +136,27 @@ bool TextureIsOpaque(const Model& model, const ModelMaterial& mat) {
 
 }  // namespace
 
+// The eight corners of a frame's box in the world, corner c taking the box's maximum on x,
+// y and z as bits 0, 1 and 2 of c are set. Each corner is summed as TransformPoint sums it;
+// the products of each axis are made once for both of its ends.
+void BoxCornersInWorld(const BaseFrame& bf, const Transform3x4& m, Vector3 corners[8]) {
+  const float ends[3][2] = {{bf.boxMin.x, bf.boxMax.x}, {bf.boxMin.y, bf.boxMax.y}, {bf.boxMin.z, bf.boxMax.z}};
+  float product[3][3][2];  // [row][axis][end]
+  for (int row = 0; row < 3; ++row) {
+    for (int axis = 0; axis < 3; ++axis) {
+      for (int end = 0; end < 2; ++end) product[row][axis][end] = m.m[row][axis] * ends[axis][end];
+    }
+  }
+  for (int c = 0; c < 8; ++c) {
+    const int x = c & 1, y = (c >> 1) & 1, z = (c >> 2) & 1;
+    float r[3];
+    for (int row = 0; row < 3; ++row) {
+      r[row] = product[row][0][x] + product[row][1][y] + product[row][2][z] + m.m[row][3];
+    }
+    corners[c] = Vector3{r[0], r[1], r[2]};
+  }
+}
+
 int RefreshMeshTranslucency(Model& model, ModelMesh& mesh) {
   if (IsDirty(mesh.appearanceBits)) PropagateDrawAppearance(model, nullptr, &mesh);
   if (mesh.translucencyValid) return mesh.translucent;
@@ -197,11 +218,7 @@ void DrawModelBody(Model& model) {
     if (!f.combinedAppearance.visible) continue;
     if (!bf.noBoxCulling) {
       Vector3 corners[8];
-      for (int c = 0; c < 8; ++c) {
-        Vector3 p{(c & 1) ? bf.boxMax.x : bf.boxMin.x, (c & 2) ? bf.boxMax.y : bf.boxMin.y,
-                  (c & 4) ? bf.boxMax.z : bf.boxMin.z};
-        TransformPoint(corners[c], p, f.worldMatrix);
-      }
+      BoxCornersInWorld(bf, f.worldMatrix, corners);
       if (IsBoxOutsideViewFrustum(corners) == 1) continue;
     }
     for (int mi = 0; mi < bf.meshCount; ++mi) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "model/model.h"
 #include "model/model_draw.h"
@@ -37,6 +38,18 @@ ModelSystem& System() {
 
 ModelLoadOptions globalOptions;
 
+// The thread that started the model system draws: it looks the same few models up again and
+// again (an effect plane is set up and drawn thousands of times a frame), so it keeps its
+// last answers. An answer holds until a model is released; a model's own record never moves.
+struct FoundModel {
+  ObjectHandle handle = -1;
+  Model* model = nullptr;
+  uint64_t releases = 0;
+};
+constexpr int kFoundModels = 64;
+FoundModel foundModels[kFoundModels];
+std::thread::id drawingThread;
+
 void DestroyModelRecord(ObjectHandle handle, Model& model);
 int DestroyBaseRequest(ObjectHandle handle, bool fromModel);
 
@@ -48,6 +61,8 @@ int InitModelSystem() {
   ModelSystem& s = System();
   std::lock_guard<KitLock> lock(s.lock);
   if (s.started) return 0;
+  drawingThread = std::this_thread::get_id();
+  for (FoundModel& f : foundModels) f = FoundModel{};
   globalOptions.smoothingAngle = 1.5620697f;
   globalOptions.batchDraw = 0;
   s.started = true;
@@ -143,8 +158,20 @@ ModelBase* FindModelBaseAnyState(ObjectHandle handle) {
 }
 
 Model* FindModel(ObjectHandle handle) {
-  Model* m = FindModelAnyState(handle);
-  return (m && !m->loading) ? m : nullptr;
+  if (handle < 0 || std::this_thread::get_id() != drawingThread) {
+    Model* m = FindModelAnyState(handle);
+    return (m && !m->loading) ? m : nullptr;
+  }
+  // The release count is read before the look-up: a release in between makes the answer
+  // count as older than it is, never newer.
+  const uint64_t releases = System().models.ReleaseCount();
+  FoundModel& f = foundModels[static_cast<uint32_t>(handle) % kFoundModels];
+  if (f.handle != handle || f.releases != releases) {
+    Model* m = FindModelAnyState(handle);
+    if (!m) return nullptr;
+    f = FoundModel{handle, m, releases};
+  }
+  return f.model->loading ? nullptr : f.model;
 }
 
 ModelBase* FindModelBase(ObjectHandle handle) {

@@ -3,36 +3,78 @@
 
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
+#include "platform/scene_internal.h"
 
 namespace Kit {
 
 namespace {
-BatchFlush pendingBatch = nullptr;
+// The batches holding vertices: one of any kind, or several all of one order-free kind.
+// There are only a few batches (sprites, pictures, shapes, model meshes).
+constexpr int kMaxPending = 8;
+struct Pending {
+  BatchFlush flush;
+  int kind;
+};
+Pending pending[kMaxPending];
+int pendingCount = 0;
 int drawCallsThisFrame = 0;
 int drawCallsLastFrame = 0;
+
+int FindPending(BatchFlush flush) {
+  for (int i = 0; i < pendingCount; ++i) {
+    if (pending[i].flush == flush) return i;
+  }
+  return -1;
+}
+
+void RemovePending(int i) {
+  pending[i] = pending[pendingCount - 1];
+  --pendingCount;
+}
+
+// Draws out every pending batch but `keep`. Each is taken off the list before it draws.
+void FlushPendingExcept(BatchFlush keep) {
+  for (int i = pendingCount - 1; i >= 0; --i) {
+    if (i >= pendingCount || pending[i].flush == keep) continue;
+    BatchFlush flush = pending[i].flush;
+    RemovePending(i);
+    flush();
+  }
+}
 }  // namespace
 
-void ClaimPendingBatch(BatchFlush flush) {
-  if (pendingBatch && pendingBatch != flush) {
-    BatchFlush other = pendingBatch;
-    pendingBatch = nullptr;
-    other();
+int OrderFreeKindOf(int blendMode) {
+  if (Scene::DepthWriteOn()) return ORDER_MATTERS;
+  if (blendMode == BLEND_ADD) return ORDER_FREE_ADD;
+  if (blendMode == BLEND_SUBTRACT) return ORDER_FREE_SUBTRACT;
+  return ORDER_MATTERS;
+}
+
+void ClaimPendingBatch(BatchFlush flush, int orderFreeKind) {
+  bool together = orderFreeKind != ORDER_MATTERS;
+  for (int i = 0; i < pendingCount && together; ++i) {
+    if (pending[i].flush != flush && pending[i].kind != orderFreeKind) together = false;
   }
-  pendingBatch = flush;
+  if (!together) FlushPendingExcept(flush);
+  const int self = FindPending(flush);
+  if (self >= 0) {
+    pending[self].kind = orderFreeKind;
+  } else if (pendingCount < kMaxPending) {
+    pending[pendingCount++] = Pending{flush, orderFreeKind};
+  } else {
+    FlushPendingExcept(flush);
+    pending[pendingCount++] = Pending{flush, orderFreeKind};
+  }
 }
 
 void ReleasePendingBatch(BatchFlush flush) {
-  if (pendingBatch == flush) pendingBatch = nullptr;
+  const int i = FindPending(flush);
+  if (i >= 0) RemovePending(i);
 }
 
-bool IsPendingBatch(BatchFlush flush) { return pendingBatch == flush; }
+bool IsPendingBatch(BatchFlush flush) { return FindPending(flush) >= 0; }
 
-void FlushGraphicsBatch() {
-  if (!pendingBatch) return;
-  BatchFlush flush = pendingBatch;
-  pendingBatch = nullptr;
-  flush();
-}
+void FlushGraphicsBatch() { FlushPendingExcept(nullptr); }
 
 void CountGlDrawCall() { ++drawCallsThisFrame; }
 

@@ -4,8 +4,13 @@
 // next call needs another state, when the run is full, or when the kit needs the picture
 // up to date (a model draw, a target change, a clear, a copy or filter, present).
 //
-// Only one batch holds vertices at a time: a batch that takes vertices first draws out
-// the other's, so 2D and 3D drawing land in the order they were asked for.
+// Only one batch holds vertices at a time, so 2D and 3D drawing land in the order they
+// were asked for: a batch that takes vertices first draws out the others'. The exception
+// is runs whose order cannot show: with depth writes off, additive runs only add to the
+// picture (and subtractive ones only take from it), each fragment by an amount that does
+// not depend on what is already there, so such runs of one kind may be held by several
+// batches at once (the effect planes and their sparks, drawn in turn, then make one run
+// each) and drawn out in any order.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +21,23 @@ namespace Kit {
 
 // Draws out (or, with drawing suppressed, drops) one batch's run.
 using BatchFlush = void (*)();
-// The batch drawn out by `flush` is taking vertices: another batch holding some is drawn
-// out first.
-void ClaimPendingBatch(BatchFlush flush);
+// Runs of one nonzero order-free kind may be drawn out in any order among themselves.
+enum OrderFreeKind : int {
+  ORDER_MATTERS = 0,
+  ORDER_FREE_ADD = 1,
+  ORDER_FREE_SUBTRACT = 2,
+};
+// The kind of a 3D run in a blend mode (BLEND_*) under the current depth-write switch.
+int OrderFreeKindOf(int blendMode);
+// The batch drawn out by `flush` is taking vertices for a run of the given kind: batches
+// holding vertices are drawn out first, unless they and this run are all of one
+// order-free kind.
+void ClaimPendingBatch(BatchFlush flush, int orderFreeKind = ORDER_MATTERS);
 // The batch drawn out by `flush` holds nothing any more.
 void ReleasePendingBatch(BatchFlush flush);
-// Whether the batch drawn out by `flush` is the one holding vertices.
+// Whether the batch drawn out by `flush` is one holding vertices.
 bool IsPendingBatch(BatchFlush flush);
-// FlushGraphicsBatch (kit_modules.h) draws out whichever batch holds vertices.
+// FlushGraphicsBatch (kit_modules.h) draws out every batch holding vertices.
 
 // Counts one GL draw call into the frame's figure (CountDrawCallsThisFrame).
 void CountGlDrawCall();
@@ -77,14 +91,15 @@ class DrawBatch {
   };
   // Room for the vertices and indices of one draw call in `state`. The run so far is
   // drawn out first when its state differs or the call would take it past its limit.
-  Room Append(const State& state, size_t vertexCount, size_t indexCount = 0) {
+  // `orderFreeKind` is the run's kind (a function of its state and the depth switches).
+  Room Append(const State& state, size_t vertexCount, size_t indexCount = 0, int orderFreeKind = ORDER_MATTERS) {
     if (vertices_.Empty() || !(state == state_)) {
       if (!vertices_.Empty()) flush_();
       state_ = state;  // copied only when a run starts
     } else if (vertices_.Size() + vertexCount > maxVertices_) {
       flush_();
     }
-    ClaimPendingBatch(flush_);
+    ClaimPendingBatch(flush_, orderFreeKind);
     uint32_t first = static_cast<uint32_t>(vertices_.Size());
     Vertex* v = vertices_.Extend(vertexCount);
     uint32_t* i = indexCount ? indices_.Extend(indexCount) : nullptr;

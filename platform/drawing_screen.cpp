@@ -49,7 +49,7 @@ void RebindCurrentTarget() {
     return;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, targetTexture->fbo);
-  glViewport(0, 0, targetTexture->width, targetTexture->height);
+  SetGlViewport(0, 0, targetTexture->width, targetTexture->height);
 }
 
 void ForgetTargetIfSelected(const Texture* texture) {

@@ -24,7 +24,17 @@ GLuint screenColor = 0;
 GLuint screenDepth = 0;
 int screenW = 0;
 int screenH = 0;
+int viewport[4] = {0, 0, 0, 0};
 }  // namespace
+
+void SetGlViewport(int x, int y, int width, int height) {
+  glViewport(x, y, width, height);
+  viewport[0] = x, viewport[1] = y, viewport[2] = width, viewport[3] = height;
+}
+
+void CurrentGlViewport(int out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = viewport[i];
+}
 
 bool CreateGlScreen(int width, int height) {
   screenW = width;
@@ -48,7 +58,7 @@ bool CreateGlScreen(int width, int height) {
     LogLine("screen target incomplete: 0x%x", status);
     return false;
   }
-  glViewport(0, 0, width, height);
+  SetGlViewport(0, 0, width, height);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   return true;
@@ -68,7 +78,7 @@ int ScreenHeight() { return screenH; }
 
 void BindScreenTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, screenFbo);
-  glViewport(0, 0, screenW, screenH);
+  SetGlViewport(0, 0, screenW, screenH);
 }
 
 PictureRect FitPicture(int drawableW, int drawableH, int pictureW, int pictureH) {

@@ -14,6 +14,11 @@ int ScreenWidth();
 int ScreenHeight();
 // Binds the screen target as the draw framebuffer with its viewport.
 void BindScreenTarget();
+// Every viewport the kit sets goes through here, so that the 3D side reads the viewport
+// without asking the GL at each draw.
+void SetGlViewport(int x, int y, int width, int height);
+// The viewport last set: x, y, width, height.
+void CurrentGlViewport(int out[4]);
 // Copies the screen target to the window, scaled to the window's real drawable size with
 // its shape kept (black bars where the shapes differ), and swaps.
 void PresentScreen();

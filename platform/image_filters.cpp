@@ -12,6 +12,7 @@
 #include "platform/draw_batch.h"
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
+#include "platform/gl_screen.h"
 #include "platform/kit_modules.h"
 #include "platform/services.h"
 
@@ -186,7 +187,7 @@ void RunPass(const Rect& src, const Rect& dst, int width, int height, const Pass
   const Texture& dt = *dst.texture;
   glBindFramebuffer(GL_FRAMEBUFFER, FramebufferForTexture(dt));
   int glY = dt.bottomUp ? dt.height - (dst.y + height) : dst.y;
-  glViewport(dst.x, glY, width, height);
+  SetGlViewport(dst.x, glY, width, height);
   glUniform2i(filters.loc[U_SRC_ORIGIN], src.x, src.y);
   glUniform2i(filters.loc[U_SRC_SIZE], src.width, src.height);
   glUniform1i(filters.loc[U_SRC_TEX_HEIGHT], src.texture->height);

@@ -242,6 +242,12 @@ void DropDevice(ListDevice* d) {
   delete d;
 }
 
+// The list's device copy when it has one with live GL objects, else nullptr.
+ListDevice* ExistingDeviceOf(const RenderList& list) {
+  auto* d = static_cast<ListDevice*>(*list.device);
+  return d && d->vao ? d : nullptr;
+}
+
 ListDevice* DeviceOf(const RenderList& list) {
   auto* d = static_cast<ListDevice*>(*list.device);
   if (d && d->vao) return d;
@@ -331,7 +337,9 @@ void SetVertexColourArrays(bool vertexColour) {
 }
 
 void DrawMeshRun() {
-  const Scene::ShaderLocations* l = meshRun.Empty() ? nullptr : Scene::BeginLitDraw(true);
+  // With drawing kept off the GL the run was gathered as usual and is dropped here.
+  const Scene::ShaderLocations* l =
+      meshRun.Empty() || TestDriver::DrawingSuppressed() ? nullptr : Scene::BeginLitDraw(true);
   if (l) {
     const MeshRunState& s = meshRun.RunState();
     bool fogToBlack = false;
@@ -497,7 +505,9 @@ int IsBoxOutsideViewFrustum(const Vector3 corners[8]) { return Scene::IsBoxOutsi
 void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
   if (!current.drawing || !Scene::LitProgramReady()) return;
   Record("DrawModelMeshOnDevice", static_cast<ObjectHandle>(mesh.meshIndex));
-  if (TestDriver::DrawingSuppressed()) return;
+  // With drawing kept off the GL, meshes are still gathered into runs (which are dropped
+  // when drawn out), but no device buffer or sampler is made and nothing is drawn alone.
+  const bool suppressed = TestDriver::DrawingSuppressed();
 
   MeshRunState state;
   std::memset(&state, 0, sizeof(state));
@@ -520,7 +530,8 @@ void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
   if (mesh.image >= 0 && Scene::LookupImageTexture(mesh.image, it)) {
     state.textured = 1;
     state.texture = it.texture;
-    state.sampler = Scene::SamplerFor(mesh.filter, mesh.addressU, mesh.addressV);
+    state.sampler = suppressed ? Scene::SamplerIfMade(mesh.filter, mesh.addressU, mesh.addressV)
+                               : Scene::SamplerFor(mesh.filter, mesh.addressU, mesh.addressV);
     scaleU = mesh.scaleU;
     scaleV = mesh.scaleV;
   }
@@ -537,18 +548,19 @@ void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
   bool outlineOn = mesh.outlineWidth > 1e-6f || mesh.outlineMinPixelWidth > 1e-6f;
   for (int li = 0; li < mesh.listCount; ++li) {
     const RenderList& list = mesh.lists[li];
-    ListDevice* d = DeviceOf(list);
+    ListDevice* d = suppressed ? ExistingDeviceOf(list) : DeviceOf(list);
     if (!d || d->indexCount == 0) continue;
     const bool outline = outlineOn && d->outlineIbo && d->outlineCount > 0;
     if (list.vertexType == 0 && !outline && meshRunsOn) {
       state.vao = d->vao;
       state.indexCount = d->indexCount;
-      MeshInstance& instance = *meshRun.Append(state, 1).vertices;
+      MeshInstance& instance = *meshRun.Append(state, 1, 0, OrderFreeKindOf(state.blendMode)).vertices;
       std::memcpy(instance.world, world, sizeof(instance.world));
       std::memcpy(instance.tint, tint, sizeof(instance.tint));
       continue;
     }
     // Skinned and outlined lists are drawn on their own.
+    if (suppressed) continue;
     const Scene::ShaderLocations* loc = BeginSingleDraw();
     if (!loc) return;
     const Scene::ShaderLocations& l = *loc;

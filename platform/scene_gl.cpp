@@ -7,8 +7,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/draw_internal.h"
+#include "platform/gl_screen.h"
 #include "platform/handle_table.h"
 #include "platform/kit_math.h"
 #include "platform/kit_modules.h"
@@ -73,6 +75,8 @@ GLuint program = 0;
 GLuint primitiveVao = 0;
 GLuint primitiveVbo = 0;
 GLuint primitiveIbo = 0;
+GLuint quadIbo = 0;
+size_t quadIboQuads = 0;
 Scene::ShaderLocations locations;
 
 Scene::ImageTextureSource imageSource = nullptr;
@@ -80,6 +84,8 @@ Scene::BlendTintSource blendSource = nullptr;
 ObjectHandle lastDrawTarget = -2;
 constexpr ObjectHandle kNoDrawTarget = -3;  // forces the next sync to reset the camera
 std::map<int, GLuint> samplers;
+int lastSamplerKey = -1;  // the last sampler handed out, while it lives
+GLuint lastSampler = 0;
 
 // Primitives already gathered were set up under a setting's old value: they are drawn out
 // before it changes. Setting the value it already has keeps the run going.
@@ -432,9 +438,13 @@ void ShutdownSceneModule() {
   ShutdownModelRenderer();
   for (auto& entry : samplers) glDeleteSamplers(1, &entry.second);
   samplers.clear();
+  lastSamplerKey = -1;
   lights.ReleaseIf([](const LightRecord&) { return true; });
   if (primitiveVbo) glDeleteBuffers(1, &primitiveVbo);
   if (primitiveIbo) glDeleteBuffers(1, &primitiveIbo);
+  if (quadIbo) glDeleteBuffers(1, &quadIbo);
+  quadIbo = 0;
+  quadIboQuads = 0;
   if (primitiveVao) glDeleteVertexArrays(1, &primitiveVao);
   if (program) glDeleteProgram(program);
   primitiveVbo = primitiveIbo = primitiveVao = program = 0;
@@ -481,7 +491,7 @@ int ResetCameraToScreenDefault() {
 
 Vector3 ProjectWorldToScreen(Vector3 p) {
   Scene::SyncCameraWithDrawTarget();
-  Matrix4x4 vp = Scene::ViewProjectionMatrix();
+  const Matrix4x4& vp = Scene::ViewProjectionMatrix();
   float x = p.x * vp.m[0][0] + p.y * vp.m[1][0] + p.z * vp.m[2][0] + vp.m[3][0];
   float y = p.x * vp.m[0][1] + p.y * vp.m[1][1] + p.z * vp.m[2][1] + vp.m[3][1];
   float z = p.x * vp.m[0][2] + p.y * vp.m[1][2] + p.z * vp.m[2][2] + vp.m[3][2];
@@ -625,12 +635,31 @@ void SyncCameraWithDrawTarget() {
   if (target == -2) scene.camera = ScreenDefaultCamera();
 }
 
+namespace {
+int SamplerKey(int filter, int addressU, int addressV) {
+  auto clampMode = [](int a) { return (a >= 1 && a <= 4) ? a : 1; };
+  int f = (filter >= 0 && filter <= 2) ? filter : 1;
+  return f * 100 + clampMode(addressU) * 10 + clampMode(addressV);
+}
+}  // namespace
+
+unsigned SamplerIfMade(int filter, int addressU, int addressV) {
+  auto it = samplers.find(SamplerKey(filter, addressU, addressV));
+  return it != samplers.end() ? it->second : 0;
+}
+
 unsigned SamplerFor(int filter, int addressU, int addressV) {
   auto clampMode = [](int a) { return (a >= 1 && a <= 4) ? a : 1; };
   int f = (filter >= 0 && filter <= 2) ? filter : 1;
-  int key = f * 100 + clampMode(addressU) * 10 + clampMode(addressV);
+  int key = SamplerKey(filter, addressU, addressV);
+  // Model meshes ask for the same sampler draw after draw: the last answer is kept.
+  if (key == lastSamplerKey) return lastSampler;
   auto it = samplers.find(key);
-  if (it != samplers.end()) return it->second;
+  if (it != samplers.end()) {
+    lastSamplerKey = key;
+    lastSampler = it->second;
+    return it->second;
+  }
   GLuint sampler = 0;
   glGenSamplers(1, &sampler);
   GLint glFilter = f == 0 ? GL_NEAREST : GL_LINEAR;
@@ -652,7 +681,7 @@ unsigned SamplerFor(int filter, int addressU, int addressV) {
   return sampler;
 }
 
-Matrix4x4 ViewMatrix() {
+const Matrix4x4& ViewMatrix() {
   // Every billboard asks for it: the last camera's matrix is kept.
   static Vector3 lastEye{0, 0, 0}, lastTarget{0, 0, 0};
   static Matrix4x4 lastView{};
@@ -681,7 +710,7 @@ Matrix4x4 ViewMatrix() {
   lastTarget = c.target;
   lastView = v;
   haveLast = true;
-  return v;
+  return lastView;
 }
 
 Matrix4x4 ProjectionMatrix() {
@@ -702,19 +731,38 @@ Matrix4x4 ProjectionMatrix() {
   return p;
 }
 
-Matrix4x4 ViewProjectionMatrix() { return MultiplyMatrices(ViewMatrix(), ProjectionMatrix()); }
+const Matrix4x4& ViewProjectionMatrix() {
+  // Every model draw asks for it (to cull its boxes): the last camera's and viewport's
+  // product is kept.
+  struct Inputs {
+    CameraState camera;
+    int width, height;
+  };
+  static Inputs last;
+  static Matrix4x4 lastProduct{};
+  static bool haveLast = false;
+  Inputs now;
+  std::memset(&now, 0, sizeof(now));
+  now.camera = scene.camera;
+  CurrentViewport(now.width, now.height);
+  if (haveLast && std::memcmp(&now, &last, sizeof(now)) == 0) return lastProduct;
+  lastProduct = MultiplyMatrices(ViewMatrix(), ProjectionMatrix());
+  last = now;
+  haveLast = true;
+  return lastProduct;
+}
 
 Vector3 CameraEye() { return scene.camera.eye; }
 
 void CurrentViewport(int& width, int& height) {
-  GLint vp[4] = {0, 0, 0, 0};
-  if (sceneReady) glGetIntegerv(GL_VIEWPORT, vp);
+  int vp[4] = {0, 0, 0, 0};
+  if (sceneReady) CurrentGlViewport(vp);
   width = vp[2] > 0 ? vp[2] : 1280;
   height = vp[3] > 0 ? vp[3] : 720;
 }
 
 bool IsBoxOutsideView(const Vector3 corners[8]) {
-  Matrix4x4 vp = ViewProjectionMatrix();
+  const Matrix4x4& vp = ViewProjectionMatrix();
   float clip[8][4];
   for (int i = 0; i < 8; ++i) {
     const Vector3& p = corners[i];
@@ -740,8 +788,8 @@ const ShaderLocations* BeginLitDraw(bool lit) {
   SyncCameraWithDrawTarget();
   glUseProgram(program);
   const ShaderLocations& l = locations;
-  Matrix4x4 view = ViewMatrix();
-  Matrix4x4 vp = MultiplyMatrices(view, ProjectionMatrix());
+  const Matrix4x4& view = ViewMatrix();
+  const Matrix4x4& vp = ViewProjectionMatrix();
   // Row-vector matrices uploaded as they are read as their transpose by GLSL, so
   // M * v in the shader is v * M here.
   glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, &vp.m[0][0]);
@@ -820,7 +868,23 @@ float ApplyBlendState(int mode, int param, bool& fogToBlack) {
 unsigned PrimitiveVertexArray() { return primitiveVao; }
 unsigned PrimitiveVertexBuffer() { return primitiveVbo; }
 unsigned PrimitiveIndexBuffer() { return primitiveIbo; }
+
+void BindQuadIndices(size_t quads) {
+  if (!quadIbo) glGenBuffers(1, &quadIbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+  if (quads <= quadIboQuads) return;
+  size_t room = quadIboQuads ? quadIboQuads : 1024;
+  while (room < quads) room *= 2;
+  std::vector<uint32_t> indices(room * 6);
+  const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
+  for (size_t q = 0; q < room; ++q) {
+    for (int i = 0; i < 6; ++i) indices[q * 6 + i] = static_cast<uint32_t>(q * 4 + order[i]);
+  }
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(uint32_t), indices.data(), GL_STATIC_DRAW);
+  quadIboQuads = room;
+}
 bool LitProgramReady() { return sceneReady && program != 0; }
+bool DepthWriteOn() { return scene.depthWrite; }
 
 }  // namespace Scene
 }  // namespace Kit

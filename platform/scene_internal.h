@@ -1,6 +1,7 @@
 // Kit-internal side of the 3D scene: camera matrices, the shared lit shader, blend and
 // depth state, and the bridges to the 2D side (image textures, blend mode and tint).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/kit_types.h"
@@ -47,10 +48,10 @@ void SyncCameraWithDrawTarget();
 void NoteScreenTargetSelected();
 
 // ---- Camera ----
-Matrix4x4 ViewMatrix();
+const Matrix4x4& ViewMatrix();
 // For the current viewport's aspect.
 Matrix4x4 ProjectionMatrix();
-Matrix4x4 ViewProjectionMatrix();
+const Matrix4x4& ViewProjectionMatrix();
 Vector3 CameraEye();
 void CurrentViewport(int& width, int& height);
 // All eight corners lie outside one plane of the current view volume.
@@ -61,6 +62,8 @@ constexpr int MAX_SHADER_BONES = 56;
 // Sampler for a filter (0 nearest, 1 bilinear, 2 anisotropic) and the kit's address
 // modes (1 wrap, 2 mirror, 3 clamp, 4 border; anything else wraps).
 unsigned SamplerFor(int filter, int addressU, int addressV);
+// The same sampler when it has been made, else 0 (no GL call).
+unsigned SamplerIfMade(int filter, int addressU, int addressV);
 constexpr int MAX_SHADER_LIGHTS = 8;
 
 enum Attribute : unsigned {
@@ -105,6 +108,11 @@ const PrimitiveMaterial& CurrentPrimitiveMaterial();
 unsigned PrimitiveVertexArray();
 unsigned PrimitiveVertexBuffer();
 unsigned PrimitiveIndexBuffer();
+// Binds, to the bound vertex array, indices that draw `quads` quads of four vertices each
+// as two triangles (0 1 2, 0 2 3), made once and kept.
+void BindQuadIndices(size_t quads);
+// Whether 3D drawing writes depth now.
+bool DepthWriteOn();
 // The shared program is made and the scene is running.
 bool LitProgramReady();
 // Tests: off draws every primitive out on its own, as unbatched drawing would.

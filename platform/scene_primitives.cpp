@@ -91,6 +91,21 @@ Tint TintOf(const Scene::BlendTint& bt) {
   return Tint{{Unit255(bt.r), Unit255(bt.g), Unit255(bt.b), blends ? Unit255(bt.param) : 1.0f}};
 }
 
+// Runs of primitives mostly keep their tint or change one part of it: the last one made is
+// kept.
+bool SameBlendTint(const Scene::BlendTint& a, const Scene::BlendTint& b) {
+  return a.mode == b.mode && a.param == b.param && a.r == b.r && a.g == b.g && a.b == b.b;
+}
+const Tint& CachedTintOf(const Scene::BlendTint& bt) {
+  static Scene::BlendTint last;
+  static Tint lastTint = TintOf(last);
+  if (!SameBlendTint(bt, last)) {
+    last = bt;
+    lastTint = TintOf(bt);
+  }
+  return lastTint;
+}
+
 void SetPictureVertex(PictureVertex& out, Vector3 p, float u, float v, const Tint& tint) {
   out.pos[0] = p.x, out.pos[1] = p.y, out.pos[2] = p.z;
   out.uv[0] = u, out.uv[1] = v;
@@ -134,8 +149,10 @@ struct Constant {
 };
 
 // Draws out one gathered run with one GL call.
+// Quads (the pictures) gather no indices: each four vertices are one quad.
 template <typename Vertex, size_t A, size_t C>
-void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attributes)[A], const Constant (&constants)[C]) {
+void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attributes)[A], const Constant (&constants)[C],
+             bool quads) {
   const Scene::ShaderLocations* l = nullptr;
   if (!batch.Empty() && !TestDriver::DrawingSuppressed()) {
     RebindCurrentTarget();
@@ -178,8 +195,14 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
   glBindVertexArray(Scene::PrimitiveVertexArray());
   glBindBuffer(GL_ARRAY_BUFFER, Scene::PrimitiveVertexBuffer());
   glBufferData(GL_ARRAY_BUFFER, vertices.Size() * sizeof(Vertex), vertices.Data(), GL_STREAM_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Scene::PrimitiveIndexBuffer());
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.Size() * sizeof(uint32_t), indices.Data(), GL_STREAM_DRAW);
+  size_t indexCount = indices.Size();
+  if (quads) {
+    Scene::BindQuadIndices(vertices.Size() / 4);
+    indexCount = vertices.Size() / 4 * 6;
+  } else {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Scene::PrimitiveIndexBuffer());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.Size() * sizeof(uint32_t), indices.Data(), GL_STREAM_DRAW);
+  }
   for (const Attribute& a : attributes) {
     glEnableVertexAttribArray(a.index);
     glVertexAttribPointer(a.index, a.count, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(a.offset));
@@ -193,7 +216,7 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
     glVertexAttrib4f(a, 0, 0, 0, 0);
   }
   if (run.wire) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-  glDrawElements(run.mode, static_cast<GLsizei>(indices.Size()), GL_UNSIGNED_INT, nullptr);
+  glDrawElements(run.mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr);
   CountGlDrawCall();
   if (run.wire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glBindVertexArray(0);
@@ -214,7 +237,7 @@ void DrawPictureRun() {
   static const Constant constants[] = {{Scene::ATTR_NORMAL, {0, 0, 0, 1}},
                                        {Scene::ATTR_DIFFUSE, {1, 1, 1, 1}},
                                        {Scene::ATTR_SPECULAR, {1, 1, 1, 1}}};
-  DrawRun(pictures, attributes, constants);
+  DrawRun(pictures, attributes, constants, true);
 }
 
 void DrawShapeRun() {
@@ -224,7 +247,7 @@ void DrawShapeRun() {
                                          {Scene::ATTR_SPECULAR, 3, offsetof(ShapeVertex, specular)},
                                          {Scene::ATTR_TINT, 4, offsetof(ShapeVertex, tint)}};
   static const Constant constants[] = {{Scene::ATTR_UV, {0, 0, 0, 1}}};
-  DrawRun(shapes, attributes, constants);
+  DrawRun(shapes, attributes, constants, false);
 }
 
 // Sines and cosines of a capsule's longitudes and ring latitudes for one division count;
@@ -270,7 +293,7 @@ void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t d
   const int perRing = slices + 1;  // the seam's point is made twice, as the last turn gives it
   Scene::BlendTint bt = Scene::CurrentBlendTint();
   auto room = shapes.Append(ShapeRun(true, filled == 0, GL_TRIANGLES, bt), size_t(rings) * perRing,
-                            size_t(rings - 1) * slices * 6);
+                            size_t(rings - 1) * slices * 6, OrderFreeKindOf(bt.mode));
   Rgb dif = Unpack(diffuseColour), spc = Unpack(specularColour);
   Tint tint = TintOf(bt);
   const RingTable& t = RingTableFor(d, slices, half);
@@ -299,7 +322,7 @@ void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t d
 
 // Camera right and up in world space.
 void CameraAxes(Vector3& right, Vector3& up) {
-  Matrix4x4 v = Scene::ViewMatrix();
+  const Matrix4x4& v = Scene::ViewMatrix();
   right = {v.m[0][0], v.m[1][0], v.m[2][0]};
   up = {v.m[0][1], v.m[1][1], v.m[2][1]};
 }
@@ -318,8 +341,8 @@ void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float 
   run.textureAlpha = transparent != 0;
   run.filter = bt.filter;
   run.blendMode = bt.mode;
-  auto room = pictures.Append(run, 4, 6);
-  const Tint tint = TintOf(bt);
+  auto room = pictures.Append(run, 4, 0, OrderFreeKindOf(run.blendMode));
+  const Tint& tint = CachedTintOf(bt);
   for (int i = 0; i < 4; ++i) {
     Vector3 p = Add(position, Add(Scale(right, offsets[i][0]), Scale(up, offsets[i][1])));
     float pu = pictureCorners[i][0], pv = pictureCorners[i][1];
@@ -327,8 +350,6 @@ void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float 
     float tv = tex.flippedRows ? tex.v1 - pv * (tex.v1 - tex.v0) : tex.v0 + pv * (tex.v1 - tex.v0);
     SetPictureVertex(room.vertices[i], p, tu, tv, tint);
   }
-  const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
-  for (int i = 0; i < 6; ++i) room.indices[i] = room.firstVertex + order[i];
   EndPrimitive(DrawPictureRun);
 }
 
@@ -394,7 +415,8 @@ int DrawTriangleInSpace(Vector3 a, Vector3 b, Vector3 c, uint32_t colour, int fi
   Scene::BlendTint bt = Scene::CurrentBlendTint();
   Tint tint = TintOf(bt);
   // Filled: one triangle; otherwise its three edges as lines.
-  auto room = shapes.Append(ShapeRun(false, false, filled ? GL_TRIANGLES : GL_LINES, bt), 3, filled ? 3 : 6);
+  auto room = shapes.Append(ShapeRun(false, false, filled ? GL_TRIANGLES : GL_LINES, bt), 3, filled ? 3 : 6,
+                            OrderFreeKindOf(bt.mode));
   SetShapeVertex(room.vertices[0], a, n, col, col, tint);
   SetShapeVertex(room.vertices[1], b, n, col, col, tint);
   SetShapeVertex(room.vertices[2], c, n, col, col, tint);

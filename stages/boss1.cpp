@@ -116,15 +116,14 @@ void UpdateBoss1Pause() {
   if (WoundedToCharge(boss)) soundRequest = kSoundSlam;
 }
 
-// State 4, step 1: a boss dazed in mid-air drops to the floor, without a bounce.
+// State 4, step 1: a boss dazed in mid-air drops to the floor, without a bounce; one that
+// the roll left below the floor is put on it at once.
 void FallWhileDazed(BossRecord& boss) {
-  if (boss.pos.y > kLandingHeight) {
-    boss.pos.y -= boss.hitTimer * 10 * kRollGravity;
-    if (boss.pos.y < kLandingHeight) {
-      SpawnRingAtBoss();
-      StartCameraShake(1.0f);
-      boss.pos.y = kLandingHeight;
-    }
+  if (boss.pos.y > kLandingHeight) boss.pos.y -= boss.hitTimer * 10 * kRollGravity;
+  if (boss.pos.y < kLandingHeight) {
+    SpawnRingAtBoss();
+    StartCameraShake(1.0f);
+    boss.pos.y = kLandingHeight;
   }
 }
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
+#include "action/angle_sines.h"
 #include "action/effects.h"
 #include "play_fixture.h"
 
@@ -544,6 +546,30 @@ TEST_F(Effects, BossLightningRaysReachFourTargetsAndFlickerOnEvenFrames) {
   ASSERT_EQ(rays.size(), 4u);
   EXPECT_EQ(std::vector<double>(rays[0].args.begin(), rays[0].args.begin() + 6),
             (std::vector<double>{1000, 2000, 3000, 1000 + 12800 + 500, 2000 + 6400 + 500, 3000 + 500}));
+}
+
+// ---- Remembered sines ----
+
+// The effects take the sines of their particles' angles from AngleSines: every answer must
+// be std::sin's and std::cos's to the last bit, for the angles the spawners make (whole
+// degrees in radians, hundredths of a radian, whole radians) and for any other, also after
+// thousands of other angles have taken the remembered slots.
+TEST(AngleSines, GiveTheSineAndCosineToTheLastBit) {
+  std::vector<float> angles;
+  for (int k = 0; k <= 360; ++k) angles.push_back(static_cast<float>(k * GAME_PI_D / 180));
+  for (int k = 0; k <= 624; ++k) angles.push_back(static_cast<float>(k / 100.0));
+  for (int k = 0; k <= 360; ++k) angles.push_back(static_cast<float>(k));
+  for (int k = 0; k < 5000; ++k) angles.push_back(static_cast<float>(std::sin(k * 12.9898) * 43758.5453));
+  angles.push_back(-0.0f);
+  angles.push_back(static_cast<float>(GAME_PI_D));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (float a : angles) {
+      const SineCosine sc = AngleSines::Of(a);
+      const float sine = std::sin(a), cosine = std::cos(a);
+      ASSERT_EQ(std::memcmp(&sc.sine, &sine, sizeof(float)), 0) << "sin " << a << " pass " << pass;
+      ASSERT_EQ(std::memcmp(&sc.cosine, &cosine, sizeof(float)), 0) << "cos " << a << " pass " << pass;
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
 // The drawing entry's lists, visibility and culling, and the setters' change rules.
+#include <cstring>
+
+#include "model/model_draw.h"
+#include "model/model_math.h"
+#include "model/transform_math.h"
 #include "tests/model/draw_model_fixture.h"
 
 using namespace model_test;
@@ -127,6 +132,44 @@ TEST_F(DrawModelTest, FramesOutsideTheViewAreCulledUnlessTheyOptOut) {
     EXPECT_EQ(Kit::DrawModel(h), 0);
     EXPECT_EQ(DrawnMeshes().size(), c.drawn) << c.position.x << " " << c.position.z;
     Kit::ReleaseModel(h);
+  }
+}
+
+// The culling box's corners are made without a call per corner, but each must be the point
+// TransformPoint gives, to the last bit, or a frame on the edge of the view could be culled
+// differently.
+TEST(DrawModelBoxCorners, EachCornerIsTheTransformedPointToTheLastBit) {
+  struct Case {
+    const char* what;
+    Kit::Vector3 boxMin, boxMax, rotation, scale, translation;
+  } cases[] = {
+      {"a flat plane stood upright and moved far", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-1.5707963f, 0.3f, 0},
+       {600, 0, 600}, {12800.5f, 2500.25f, 19000.75f}},
+      {"a turned box with uneven sides", {-3.1f, -0.7f, -12.9f}, {7.3f, 2.2f, 0.01f}, {0.7f, -2.9f, 1.3f},
+       {1.1f, 3.7f, 0.3f}, {-17.3f, 0.9f, 5.5f}},
+      {"an empty box at the origin", {0, 0, 0}, {0, 0, 0}, {0.1f, 0.2f, 0.3f}, {1, 1, 1}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Kit::Transform3x4 r, s, t, rs, world;
+    Kit::MakeRotationTransformXYZ(r, c.rotation.x, c.rotation.y, c.rotation.z);
+    Kit::SetIdentityTransform(s);
+    s.m[0][0] = c.scale.x, s.m[1][1] = c.scale.y, s.m[2][2] = c.scale.z;
+    Kit::SetIdentityTransform(t);
+    t.m[0][3] = c.translation.x, t.m[1][3] = c.translation.y, t.m[2][3] = c.translation.z;
+    Kit::MultiplyTransform(rs, s, r);
+    Kit::MultiplyTransform(world, rs, t);
+    Kit::BaseFrame frame;
+    frame.boxMin = c.boxMin;
+    frame.boxMax = c.boxMax;
+    Kit::Vector3 corners[8];
+    Kit::BoxCornersInWorld(frame, world, corners);
+    for (int k = 0; k < 8; ++k) {
+      const Kit::Vector3 p{(k & 1) ? c.boxMax.x : c.boxMin.x, (k & 2) ? c.boxMax.y : c.boxMin.y,
+                           (k & 4) ? c.boxMax.z : c.boxMin.z};
+      Kit::Vector3 expected;
+      Kit::TransformPoint(expected, p, world);
+      EXPECT_EQ(std::memcmp(&corners[k], &expected, sizeof(expected)), 0) << c.what << ", corner " << k;
+    }
   }
 }
 

@@ -42,6 +42,27 @@ TEST_F(InstanceTest, BaseLivesUntilItsLastModelIsReleased) {
   EXPECT_EQ(Kit::ReleaseModel(b), -1) << "a released handle is stale";
 }
 
+// The drawing thread remembers the models it looked up: a handle released and its slot
+// taken by a new model must find nothing, and the new handle its own model.
+TEST_F(InstanceTest, AReleasedHandleFindsNothingOnceItsSlotIsTakenAgain) {
+  Kit::ObjectHandle keeper = Load(MakeTwoFrameQuads());
+  Kit::ObjectHandle first = Kit::DuplicateModel(keeper);
+  ASSERT_GE(first, 0);
+  Kit::Model* found = Kit::FindModel(first);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(Kit::FindModel(first), found) << "found again";
+  ASSERT_EQ(Kit::ReleaseModel(first), 0);
+  EXPECT_EQ(Kit::FindModel(first), nullptr);
+  Kit::ObjectHandle second = Kit::DuplicateModel(keeper);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(Kit::HandleSlotOf(second), Kit::HandleSlotOf(first)) << "the freed slot is taken again";
+  EXPECT_EQ(Kit::FindModel(first), nullptr);
+  ASSERT_NE(Kit::FindModel(second), nullptr);
+  EXPECT_EQ(Kit::FindModel(second)->handle, second);
+  Kit::ReleaseModel(second);
+  Kit::ReleaseModel(keeper);
+}
+
 TEST_F(InstanceTest, ReleasingAllBasesLeavesBasesThatModelsStillUse) {
   Kit::ObjectHandle m = Load(MakeTwoFrameQuads());
   Kit::ObjectHandle copy = Kit::DuplicateModel(m);

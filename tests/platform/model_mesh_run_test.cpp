@@ -15,6 +15,7 @@
 #include "platform/kit_modules.h"
 #include "platform/model_backend.h"
 #include "platform/scene.h"
+#include "platform/scene_internal.h"
 #include "platform/test_driver.h"
 #include "tests/platform/kit_fixture.h"
 #include "tests/platform/mixed_scene.h"
@@ -98,9 +99,26 @@ TEST_F(ModelMeshRunTest, DrawsOfOneMeshInOneStateAreOneDraw) {
          t.Planes(10);
        },
        2},
-      {"a billboard in between",
+      {"an additive billboard in between, depth writes off: the order cannot show",
        [](ModelMeshRunTest& t) {
          t.Planes(10);
+         Kit::SetBlendMode(Kit::BLEND_ADD, 200);
+         Kit::DrawBillboard({0, 0, 100}, 0.5f, 0.5f, 50, 0, t.disc, 1);
+         t.Planes(10);
+       },
+       2},
+      {"an alpha-blended billboard in between",
+       [](ModelMeshRunTest& t) {
+         t.Planes(10);
+         Kit::SetBlendMode(Kit::BLEND_ALPHA, 200);
+         Kit::DrawBillboard({0, 0, 100}, 0.5f, 0.5f, 50, 0, t.disc, 1);
+         t.Planes(10);
+       },
+       3},
+      {"a subtractive billboard between additive planes",
+       [](ModelMeshRunTest& t) {
+         t.Planes(10);
+         Kit::SetBlendMode(Kit::BLEND_SUBTRACT, 200);
          Kit::DrawBillboard({0, 0, 100}, 0.5f, 0.5f, 50, 0, t.disc, 1);
          t.Planes(10);
        },
@@ -146,6 +164,43 @@ TEST_F(ModelMeshRunTest, ARunDrawsThePictureOfOneDrawPerMesh) {
   EXPECT_GT(c.drawn, 50000u);  // the planes cover a good part of the screen
   EXPECT_EQ(oneByOne, 210);
   EXPECT_EQ(gathered, 2);
+}
+
+// The rings' way of drawing: planes and a spray of sparks in turn, additive and then
+// subtractive, with depth writes off. The planes and the sparks of each stretch are held
+// together (two draws a stretch), and the picture is the one of every plane and spark drawn
+// on its own in the order asked.
+TEST_F(ModelMeshRunTest, PlanesAndSparksInTurnMakeOneRunEachAndTheSamePicture) {
+  auto stretch = [&](int blend, int rings) {
+    for (Kit::ObjectHandle m : planes) Kit::SetMaterialBlendMode(m, 0, blend);
+    for (int r = 0; r < rings; ++r) {
+      Planes(2);
+      for (int s = 0; s < 12; ++s) {
+        Kit::SetBlendMode(blend, 255 - 8 * s);
+        Kit::SetDrawTint(255, 128, 64);
+        Kit::DrawBillboard({(r * 7 % 20) * 40.0f - 400 + s * 9, (s - 6) * 15.0f, 300.0f}, 0.5f, 0.5f, 60, 0, disc, 1);
+      }
+    }
+  };
+  auto picture = [&](bool gathered, int& draws) {
+    Kit::SetModelMeshRuns(gathered);
+    Kit::Scene::SetPrimitiveBatching(gathered);
+    Kit::ClearRenderTarget();
+    stretch(Kit::BLEND_ADD, 40);
+    stretch(Kit::BLEND_SUBTRACT, 20);
+    for (Kit::ObjectHandle m : planes) Kit::SetMaterialBlendMode(m, 0, Kit::BLEND_ADD);
+    std::vector<uint8_t> rgba = picture_check::PresentAndRead(draws);
+    Kit::Scene::SetPrimitiveBatching(true);
+    return rgba;
+  };
+  int oneByOne = 0, gathered = 0;
+  std::vector<uint8_t> reference = picture(false, oneByOne);
+  std::vector<uint8_t> result = picture(true, gathered);
+  picture_check::Comparison c = picture_check::Compare(reference, result, 30, 40, 50);
+  EXPECT_EQ(c.differing, 0u);
+  EXPECT_GT(c.drawn, 20000u);
+  EXPECT_EQ(oneByOne, 60 * 2 + 60 * 12);
+  EXPECT_EQ(gathered, 4);
 }
 
 TEST_F(ModelMeshRunTest, ReleasingOneLoadKeepsTheOtherDrawing) {

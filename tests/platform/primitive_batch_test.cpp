@@ -155,10 +155,35 @@ TEST_F(PrimitiveBatchTest, ARunOfPrimitivesSharingTheirStateIsOneDraw) {
          Kit::DrawTriangleInSpace({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, 0xFFFFFF, 0);
        },
        4},
-      {"pictures and shapes interleaved",
+      {"pictures and shapes interleaved, additive with depth writes off: their order cannot show",
        [](PrimitiveBatchTest& t) {
          t.Sparkles(10, t.disc);
          t.Capsules(3);
+         t.Sparkles(10, t.disc);
+       },
+       2},
+      {"pictures and shapes interleaved, additive with depth writes on",
+       [](PrimitiveBatchTest& t) {
+         Kit::EnableDepthWrite3D(1);
+         t.Sparkles(10, t.disc);
+         t.Capsules(3);
+         t.Sparkles(10, t.disc);
+       },
+       3},
+      {"pictures and shapes interleaved, alpha-blended",
+       [](PrimitiveBatchTest& t) {
+         Kit::SetBlendMode(Kit::BLEND_ALPHA, 200);
+         t.Sparkles(10, t.disc);
+         t.Capsules(3);
+         t.Sparkles(10, t.disc);
+       },
+       3},
+      {"additive and subtractive pictures and shapes in turn",
+       [](PrimitiveBatchTest& t) {
+         t.Sparkles(10, t.disc);
+         Kit::SetBlendMode(Kit::BLEND_SUBTRACT, 255);
+         t.Capsules(3);
+         Kit::SetBlendMode(Kit::BLEND_ADD, 255);
          t.Sparkles(10, t.disc);
        },
        3},

@@ -21,7 +21,6 @@ namespace {
 
 constexpr double kPi = 3.1415926353;
 constexpr int kAxisFull = 1000;
-constexpr float kHeroineFullHp = 100;
 constexpr int kKeptFaultLines = 12;  // enough to see a pattern; the rest are only counted
 
 // The first pad's buttons as the default bindings have them.
@@ -196,9 +195,9 @@ Kit::PadRawState ScriptedAttacker::NextPad(const Vector3& target) {
   const double distance = std::sqrt(dx * dx + dz * dz);
 
   // Walk toward the target in the nearest of the eight pad directions relative to the
-  // camera (front is the camera's yaw, left a quarter turn more); close in, circle it.
-  double heading = WrapAngle(std::atan2(dz, dx) - cameraYaw);
-  if (distance < 1800) heading = WrapAngle(heading + kPi / 2);
+  // camera (front is the camera's yaw, left a quarter turn more), so that close in she
+  // faces it and her blows land.
+  const double heading = WrapAngle(std::atan2(dz, dx) - cameraYaw);
   const int octant = static_cast<int>(std::lround(heading / (kPi / 4)));  // -4..4
   const double snapped = octant * (kPi / 4);
   const double front = std::cos(snapped), left = std::sin(snapped);
@@ -206,16 +205,21 @@ Kit::PadRawState ScriptedAttacker::NextPad(const Vector3& target) {
   if (front < -0.3) pad.y = kAxisFull;
   if (left > 0.3) pad.x = -kAxisFull;
   if (left < -0.3) pad.x = kAxisFull;
+  // The camera turns after the target too, so that she mostly runs straight ahead.
+  if (heading > 0.2) pad.rx = -kAxisFull;
+  if (heading < -0.2) pad.rx = kAxisFull;
 
-  // Near: rod taps (three frames held, four let go) so each blow leads to the next. Far:
-  // the shot button held most of the time.
+  // Near: rod taps (three frames held, four let go) so each blow leads to the next. Within
+  // shooting range: the shot button held most of the time. Farther: running only.
   if (distance < 3000) {
     if (frame_ % 7 < 3) pad.buttons[kPadRod] = 0x80;
-  } else if (frame_ % 40 < 34) {
+  } else if (distance < 6000 && frame_ % 40 < 34) {
     pad.buttons[kPadShot] = 0x80;
   }
 
-  // Now and then a dash or a jump, held for a person's few frames.
+  // Far off she dashes toward it; now and then a dash or a jump, held for a person's few
+  // frames.
+  if (distance > 6000) pad.buttons[kPadDash] = 0x80;
   if (tapLeft_ == 0 && std::uniform_int_distribution<int>(0, 90)(random_) == 0) {
     tapButton_ = std::uniform_int_distribution<int>(0, 1)(random_) == 0 ? kPadDash : kPadJump;
     tapLeft_ = std::uniform_int_distribution<int>(4, 20)(random_);
@@ -227,31 +231,39 @@ Kit::PadRawState ScriptedAttacker::NextPad(const Vector3& target) {
   return pad;
 }
 
+StageCalls BossFightTest::StartFight(int stage, uint32_t seed, bool waves) {
+  StageCalls calls = StageCallsOf(stage);
+  if (!waves) calls.runSpawnSchedule = [] {};
+  EnterPlay(calls);
+  Kit::SetRandomSource(nullptr, nullptr);
+  Kit::SeedRandom(seed);
+  frameCounter = bossRecords[stage].bossFrame;
+  Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
+  return calls;
+}
+
+int BossFightTest::PlayFightFrame(const StageCalls& calls, bool keepHeroineUp) {
+  if (keepHeroineUp) KeepHeroineStanding();
+  return RunStagePlayFrame(calls);
+}
+
 FightReport BossFightTest::RunBossFight(const FightOptions& options) {
   FightReport report;
   const int stage = options.stage;
-  StageCalls calls = StageCallsOf(stage);
-  if (!options.waves) calls.runSpawnSchedule = [] {};
-  EnterPlay(calls);
-  Kit::SetRandomSource(nullptr, nullptr);
-  Kit::SeedRandom(options.seed);
+  const StageCalls calls = StartFight(stage, options.seed, options.waves);
   BossRecord& boss = bossRecords[stage];
   const BossStyle& style = BOSS_STYLES[stage];
-  // As a retry from the boss does: the boss arrives in the very next play frame.
-  frameCounter = boss.bossFrame;
   report.lowestHp = 2000;
 
   ScriptedAttacker attacker(options.seed);
-  Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
   for (int frame = 0; frame < options.frames; ++frame) {
-    if (options.keepHeroineUp && playerState < 8) playerHp = kHeroineFullHp;
     if (options.attack) {
       const Vector3 target = options.target ? options.target() : boss.pos;
       Kit::TestDriver::SetPadState(1, attacker.NextPad(target));
     }
     if (options.beforeFrame) options.beforeFrame(frame);
     const int counterBefore = frameCounter;
-    const int result = RunStagePlayFrame(calls);
+    const int result = PlayFightFrame(calls, options.keepHeroineUp);
     report.framesRun = frame + 1;
 
     std::vector<std::string> faults;

@@ -83,7 +83,13 @@ class ScriptedAttacker {
 
 class BossFightTest : public StageLoopTest {
  protected:
-  // Loads and sets up the stage, puts the play clock on the boss's frame and runs the fight.
+  // Loads and sets up the stage (without its spawn schedule unless `waves`), seeds the
+  // game's generator and puts the play clock on the boss's frame, as the retry from the boss
+  // does: the boss arrives in the next play frame. Returns the stage's calls for the frames.
+  static StageCalls StartFight(int stage, uint32_t seed, bool waves = false);
+  // One real play frame; with `keepHeroineUp` her hit points are topped up first.
+  static int PlayFightFrame(const StageCalls& calls, bool keepHeroineUp = true);
+  // StartFight, then the frames of the options with the attacker and the checks.
   FightReport RunBossFight(const FightOptions& options);
 };
 

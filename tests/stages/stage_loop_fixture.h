@@ -59,6 +59,12 @@ class StageLoopTest : public ScreenTest {
     return calls;
   }
 
+  // Her hit points back at full before a frame, so that in the long waits for a boss's
+  // time-out its blows never put her down (the retry menu would open and wait for a choice).
+  static void KeepHeroineStanding() {
+    if (playerState < 8) playerHp = 100;
+  }
+
   // Loads and sets the stage up as its screen does, then starts the play phase.
   static void EnterPlay(const StageCalls& calls) {
     calls.loadAssets();
