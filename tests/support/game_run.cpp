@@ -8,7 +8,9 @@
 #include <iterator>
 #include <sstream>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/sanitizer_build.h"
+
+#if defined(KIT_ADDRESS_SANITIZER)
 #define GAME_RUN_UNDER_ASAN 1
 // The sanitizer runtime's count of bytes in live allocations.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
