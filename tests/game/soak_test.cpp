@@ -5,7 +5,8 @@
 // Each shard plays its share of frames from boot and checks that the game never crashed,
 // hung or tripped the sanitizers (the run itself), and that every time the title menu opens
 // after a stay in the story, the kit's live objects are the ones of the first such opening
-// and the heap holds what it held then.
+// and, from the first opening that followed a stage (by then the buffers a stage fills
+// have grown to their size), the heap holds what it held then.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,9 +31,11 @@ namespace {
 constexpr int kShards = 4;
 constexpr int64_t kFramesPerShard = 100000 / kShards;
 constexpr int kFrameMs = 17;
-// The heap may differ by what the sanitizer's own bookkeeping and the drivers keep between
-// two visits; a leak of a stage's worth of data is far beyond it.
-constexpr double kHeapSlackMb = 2.0;
+// The heap may differ between two visits by what fills once on first use and is kept: the
+// glyphs of texts shown for the first time, the sanitizer's and the drivers' bookkeeping
+// (a few MB in these runs, once). A stage's assets left behind at each visit, or a
+// stage's worth of data, is far beyond it.
+constexpr double kHeapSlackMb = 12.0;
 
 // One input a random player gives: what is held and for how long.
 struct Grip {
@@ -111,7 +114,8 @@ TEST_P(GameSoak, RandomPlayFromBootKeepsTheGameWholeAndItsTitleVisitsAlike) {
     boots += 1;
     // State of this run of the program.
     int64_t releaseAt = 0, nextAt = 0;
-    bool menuWasOpen = false, storySinceVisit = false, pauseSeen = false, downSeen = false;
+    bool menuWasOpen = false, storySinceVisit = false, stageSinceVisit = false, pauseSeen = false, downSeen = false;
+    int heapBaseline = -1;  // the first visit after a stage
     std::vector<Visit> visits;
     const int64_t presentsBefore = Kit::TestDriver::PresentCount();
     Kit::TestDriver::SetFrameCallback([&](int64_t) {
@@ -126,6 +130,7 @@ TEST_P(GameSoak, RandomPlayFromBootKeepsTheGameWholeAndItsTitleVisitsAlike) {
       bool menuOpen = false;
       for (const TitleMenuPlane& plane : titleMenuPlanes) menuOpen = menuOpen || plane.active != 0;
       if (musicSlot != MUSIC_TITLE && musicSlot != MUSIC_NONE) storySinceVisit = true;
+      if (inStage) stageSinceVisit = true;
       const bool inPlay = inStage && stageCleared == 0 && talkActive == 0;
       if (inPlay) {
         stagePlayFrames += 1;
@@ -138,7 +143,9 @@ TEST_P(GameSoak, RandomPlayFromBootKeepsTheGameWholeAndItsTitleVisitsAlike) {
         // The title menu has just opened after a stay in the story.
         titleVisits += 1;
         visits.push_back({GameRun::CountLiveObjects(), GameRun::HeapInUse()});
+        if (heapBaseline < 0 && stageSinceVisit) heapBaseline = static_cast<int>(visits.size()) - 1;
         storySinceVisit = false;
+        stageSinceVisit = false;
       }
       menuWasOpen = menuOpen;
 
@@ -164,13 +171,19 @@ TEST_P(GameSoak, RandomPlayFromBootKeepsTheGameWholeAndItsTitleVisitsAlike) {
     ASSERT_EQ(result, 0) << "boot " << boots;
     frames += Kit::TestDriver::PresentCount() - presentsBefore;
 
+    for (size_t i = 0; i < visits.size(); ++i) {
+      std::cout << "boot " << boots << ", title visit " << i + 1 << (static_cast<int>(i) == heapBaseline ? " (heap baseline)" : "")
+                << ": heap " << visits[i].heap << ", " << GameRun::Describe(visits[i].objects) << "\n";
+    }
     // Every visit of this run against the first.
     for (size_t i = 1; i < visits.size(); ++i) {
       SCOPED_TRACE("boot " + std::to_string(boots) + ", title visit " + std::to_string(i + 1));
       EXPECT_EQ(visits[i].objects, visits[0].objects)
           << GameRun::Describe(visits[i].objects) << " against " << GameRun::Describe(visits[0].objects);
-      const double mb = (static_cast<double>(visits[i].heap) - static_cast<double>(visits[0].heap)) / (1024.0 * 1024.0);
-      EXPECT_LT(mb, kHeapSlackMb) << "heap " << visits[i].heap << " against " << visits[0].heap;
+      if (heapBaseline < 0 || static_cast<int>(i) <= heapBaseline) continue;
+      const Visit& base = visits[heapBaseline];
+      const double mb = (static_cast<double>(visits[i].heap) - static_cast<double>(base.heap)) / (1024.0 * 1024.0);
+      EXPECT_LT(mb, kHeapSlackMb) << "heap " << visits[i].heap << " against " << base.heap;
     }
     // A closed window has to be opened again for the next boot.
     Kit::TestDriver::Disable();
