@@ -124,6 +124,14 @@ bool RunStageInStory(int (*stage)(), int& result) {
   return true;
 }
 
+// Back to the title from the end picture. The stages loaded their own copies of the
+// title's models over the common set's and left their looks on them, so the common set is
+// read again, as on every other way from the play back to the title.
+int LeaveEndPicture() {
+  ReloadCommonAssets();
+  return SCENE_TITLE;
+}
+
 int RunEndPicture() {
   fadeLevel = 100;
   frameCounter = 0;
@@ -138,10 +146,10 @@ int RunEndPicture() {
     UpdateMusic();
     frameCounter += 1;
     if (frameCounter >= 200 && actionBits != 0) {
-      if (FadeOutTransition() == 0) return SCENE_TITLE;
+      if (FadeOutTransition() == 0) return LeaveEndPicture();
     }
     Kit::PresentFrame();
-    if (EscHeld()) return SCENE_TITLE;
+    if (EscHeld()) return LeaveEndPicture();
     WaitFrameEnd(start);
   }
 }

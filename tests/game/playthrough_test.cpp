@@ -71,7 +71,7 @@ void SavePicture(const TitlePicture& picture, const std::filesystem::path& path)
 // the same slots), still wearing the texture and blending the enemy drawing gave them.
 // Until the title sets them back, the pictures before and after the story differ and the
 // comparison is only reported.
-constexpr bool kTitleSetBackAfterStory = false;
+constexpr bool kTitleSetBackAfterStory = true;
 
 class GamePlaythrough : public GameRunTest {};
 

@@ -483,6 +483,7 @@ TEST_F(Flow, EscAtTheEndPictureReturnsToTheTitle) {
   const int64_t before = PresentCount();
   EXPECT_EQ(RunStoryMode(), SCENE_TITLE);
   EXPECT_EQ(PresentCount() - before, 1);
+  EXPECT_EQ(FakeShellKit::Get().releaseAllImages, 1) << "the common set is read again for the title";
 }
 
 TEST_F(Flow, EndPictureWaits200FramesBeforeAnActionFadesItOut) {
@@ -499,6 +500,9 @@ TEST_F(Flow, EndPictureWaits200FramesBeforeAnActionFadesItOut) {
   // Frames 1..199 present; frame 200 sees the action and fades for 99 frames.
   EXPECT_EQ(PresentCount() - before, 199 + 99);
   EXPECT_EQ(musicSlot, MUSIC_NONE);
+  // The stages left their own copies of the title's models; the title gets the common set's.
+  EXPECT_EQ(FakeShellKit::Get().releaseAllImages, 1);
+  EXPECT_EQ(FakeShellKit::Get().releaseAllModels, 1);
 }
 
 }  // namespace
