@@ -282,7 +282,30 @@ void PropagateDrawAppearance(Model& model, ModelFrame* frame, ModelMesh* mesh) {
     ModelFrame* frame;
     bool followSiblings;
   };
-  std::vector<Entry> stack;
+  // Models that change their look draw after draw walk a few frames each time: the walk's
+  // stack stays off the heap unless the tree is deep and wide.
+  struct EntryStack {
+    Entry held[32];
+    int count = 0;
+    std::vector<Entry> spill;
+    void push_back(Entry e) {
+      if (count < 32 && spill.empty()) {
+        held[count++] = e;
+      } else {
+        spill.push_back(e);
+      }
+    }
+    bool empty() const { return count == 0 && spill.empty(); }
+    Entry back() const { return spill.empty() ? held[count - 1] : spill.back(); }
+    void pop_back() {
+      if (spill.empty()) {
+        --count;
+      } else {
+        spill.pop_back();
+      }
+    }
+  };
+  EntryStack stack;
   if (*reinterpret_cast<uint8_t*>(model.appearanceDirtyBits) & 1u) {
     std::memset(model.appearanceDirtyBits, 0, static_cast<size_t>(model.appearanceDirtyBytes));
     // Every top frame starts a walk of its own sub-tree.

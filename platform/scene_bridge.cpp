@@ -42,10 +42,7 @@ bool KitImageTexture(ObjectHandle handle, ImageTexture& out) {
 }
 
 void KitBlendTint(BlendTint& out) {
-  out.mode = CurrentBlendMode();
-  out.param = CurrentBlendStrength();
-  CurrentTint(out.r, out.g, out.b);
-  out.filter = CurrentTextureFilter();
+  CurrentBlendTintFilter(out.mode, out.param, out.r, out.g, out.b, out.filter);
 }
 
 ObjectHandle CurrentDrawTarget() { return CurrentTargetHandle(); }
