@@ -104,7 +104,13 @@ void LoadTutorialAssets() {
   LoadPlayerModelAndMotions();
 
   Kit::SetBackgroundLoading(1);
-  for (const PictureLoad& p : kTutorialPictures) *p.slot = ShellKit::LoadImageFile(p.path);
+  // The stage set's release leaves these alone: the last run's go here, so playing the
+  // tutorial again and again from the options does not pile them up (a handle already gone
+  // is refused harmlessly).
+  for (const PictureLoad& p : kTutorialPictures) {
+    ShellKit::ReleaseHandle(*p.slot);
+    *p.slot = ShellKit::LoadImageFile(p.path);
+  }
   LoadCommonStageHudImages();
   LoadStage1DecorTextures();
   LoadCommonStageEffectsAndMotions(false);

@@ -150,7 +150,7 @@ TEST_F(Effects, ScorePopupRisesOnePixelAFrameAndFadesByItsColourType) {
     ASSERT_EQ(texts.size(), 1u) << c.colourType;
     EXPECT_EQ(texts[0].text, "+100");
     // 25 right of and 25 + age above the projected point (400 - 100, 300 + 50).
-    EXPECT_EQ(texts[0].args, (std::vector<double>{325, 350 - 25 - c.age, kWhiteColour})) << c.colourType;
+    EXPECT_EQ(texts[0].args, (std::vector<double>{325, double(350 - 25 - c.age), kWhiteColour})) << c.colourType;
     EXPECT_FLOAT_EQ(scorePopups[3].screenPos.x, 300);
     // The tint set before the text (the later passes set their own).
     std::vector<Call> tints;

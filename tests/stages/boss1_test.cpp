@@ -212,7 +212,9 @@ TEST_F(Boss1Test, DazeTurnsThenTheChargeRunsIntoAWallAndStartsAgain) {
     }
     const double turn = boss_.yaw - yaw;
     ASSERT_NEAR(std::fabs(turn), d == 0 ? 0 : kPi / 200, 1e-9) << t;
-    if (d != 0) ASSERT_GT(turn * d, 0) << "toward the heroine";
+    if (d != 0) {
+      ASSERT_GT(turn * d, 0) << "toward the heroine";
+    }
     ASSERT_FLOAT_EQ(boss_.speed, 0);
     ASSERT_EQ(boss_.contactDamage, 0);
     if (y > 210 && boss_.pos.y == 210.0f) ++floorHits;
@@ -350,7 +352,9 @@ TEST_F(Boss1Test, ChaseBouncesHarderAndFiresARingEveryThirtyFrames) {
     UpdateBoss1();
     if (GroupsOfPattern(kRingPattern) > 0) ringFrames.push_back(t);
     const double fallen = y - t * 10 * 0.1;
-    if (fallen >= 210) ASSERT_NEAR(boss_.pos.y, fallen + 100 - t * 10 * 0.1, 0.05) << t;
+    if (fallen >= 210) {
+      ASSERT_NEAR(boss_.pos.y, fallen + 100 - t * 10 * 0.1, 0.05) << t;
+    }
   }
   EXPECT_EQ(ringFrames, (std::vector<int>{0, 30, 60, 90}));
 }
@@ -516,7 +520,9 @@ TEST_F(Boss1Test, HeadingsBeyondWrappingEndTheTurn) {
     playerPos.x = c.heroineX;
     UpdateBoss1();
     EXPECT_EQ(boss_.state, 4) << c.what;
-    if (std::isfinite(c.yaw)) EXPECT_EQ(boss_.yaw, c.yaw) << c.what << ": no turn to see";
+    if (std::isfinite(c.yaw)) {
+      EXPECT_EQ(boss_.yaw, c.yaw) << c.what << ": no turn to see";
+    }
   }
   playerPos = heroine;
 }

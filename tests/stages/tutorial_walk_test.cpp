@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "shell/program_entry.h"
 #include "shell/screens.h"
 #include "stage_loop_fixture.h"
+#include "tests/stages/tutorial_player.h"
 #include "stages/tutorial.h"
 #include "stages/tutorial_tasks.h"
 #include "state/combat_pools.h"
@@ -24,211 +26,121 @@
 
 namespace {
 
-using Kit::TestDriver::Now;
-constexpr double kPi = 3.1415926353;
+using namespace tutorial_test;
 
-constexpr int kTapMs = 120;
-constexpr int kPadShot = 5;
-constexpr int kPadRod = 1;
-constexpr int kPadDash = 4;
-constexpr int kPadAim = 3;
-
-// One thing the player does with the pad: the stick or buttons as `set` leaves them, held
-// `holdMs`, then let go; the next one waits `gapMs` after that.
-struct PadMove {
-  std::function<void(Kit::PadRawState&)> set;
-  int holdMs = kTapMs;
-  int gapMs = 150;
-  int key = -1;  // a key tapped instead
-};
-
-PadMove Stick(int32_t Kit::PadRawState::*axis, int32_t value, int holdMs = 300) {
-  return {[axis, value](Kit::PadRawState& p) { p.*axis = value; }, holdMs};
+// "config.dat" as its layout lays it out, byte by byte, for the configuration in memory.
+std::vector<uint8_t> ConfigBytes(const ConfigRecord& c) {
+  std::vector<uint8_t> bytes(32, 0);
+  auto put = [&](size_t at, const void* value, size_t size) { std::memcpy(bytes.data() + at, value, size); };
+  bytes[0] = c.talkScenes;
+  bytes[1] = c.tutorialPending;
+  put(4, &c.screenMode, 4);
+  put(12, &c.aimMode, 4);
+  put(16, &c.bgmVolume, 4);
+  put(20, &c.seVolume, 4);
+  put(24, &c.windowScale, 8);
+  return bytes;
 }
-PadMove Button(int button, int holdMs = kTapMs, int gapMs = 150) {
-  return {[button](Kit::PadRawState& p) { p.buttons[button] = 0x80; }, holdMs, gapMs};
-}
-PadMove Key(int key, int gapMs = 300) { return {nullptr, kTapMs, gapMs, key}; }
 
-// Plays the tutorial from the frame callback. The talk is moved on with Z; each task gets
-// its moves in order, started again while the task is still shown (a person tries again).
-class TutorialPlayer {
- public:
-  void OnPump() {
-    const int64_t now = Now();
-    if (std::getenv("TUTORIAL_TRACE") && frameCounter % 60 == 0) {
-      std::printf("fc %d step %d talk %d line %d ok %d age %d pos %.0f %.0f %.0f aim %d melee %d kills %d checks %d%d%d%d g0 %d\n",
-                  frameCounter, tutorialStep, talkActive, talkLine, taskSucceeded, successAge, playerPos.x,
-                  playerPos.y, playerPos.z, autoAim, meleeStep, killCount, taskChecks[0], taskChecks[1],
-                  taskChecks[2], taskChecks[3], enemyGroups[0].active);
-      if (const EnemyUnit* t = Target()) std::printf("   target %.0f %.0f %.0f yaw %.2f pitch %.2f pstate %d bits %x dash %d jump %d hp %.0f\n", t->pos.x, t->pos.y, t->pos.z, cameraYaw, cameraPitch, playerState, actionBits, dashState, jumpState, playerHp);
-    }
-    if (now < busyUntil_) return;
-    if (leaving_) {
-      // The notice that follows the skip is dismissed with Z.
-      Tap(KEY_Z, 400);
-      return;
-    }
-    if (talkActive == 1) {
-      stepSeen_ = -1;
-      queue_.clear();
-      talkLinesSeen.push_back(talkLine);
-      Tap(KEY_Z, 350);
-      return;
-    }
-    if (taskSucceeded == 1) return;
-    if (tutorialStep != stepSeen_) {
-      stepSeen_ = tutorialStep;
-      queue_.clear();
-      stepsSeen.push_back(tutorialStep);
-    }
-    // A run of moves is played to its end before the next is chosen.
-    if (queue_.empty()) queue_ = MovesOf(tutorialStep);
-    if (queue_.empty()) return;
-    const PadMove m = queue_.front();
-    queue_.erase(queue_.begin());
-    if (tutorialStep == 9 && queue_.empty()) leaving_ = true;
-    if (m.key >= 0) {
-      Tap(m.key, m.gapMs);
-      return;
-    }
-    Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
-    m.set(pad);
-    Kit::TestDriver::SetPadState(1, pad);
-    Kit::TestDriver::SetPadStateAt(now + m.holdMs, 1, Kit::TestDriver::NeutralPadState());
-    // The let-go lands before the next move is made, or it would undo that move.
-    busyUntil_ = now + m.holdMs + std::max(m.gapMs, 20);
-  }
-
-  // Opens the pause menu, moves down `downs` items and confirms.
-  void LeaveBy(int downs) { leaveDowns_ = downs; }
-
-  std::vector<int> stepsSeen;
-  std::vector<int> talkLinesSeen;
-
- private:
-  void Tap(int key, int gapMs) {
-    Kit::TestDriver::TapKey(key, kTapMs);
-    busyUntil_ = Now() + kTapMs + gapMs;
-  }
-
-  std::vector<PadMove> MovesOf(int step) {
-    using P = Kit::PadRawState;
-    switch (step) {
-      case 1:
-        return {Stick(&P::y, -1000), Stick(&P::y, 1000), Stick(&P::x, 1000), Stick(&P::x, -1000)};
-      case 2:
-        return {Stick(&P::rx, -1000), Stick(&P::rx, 1000), Stick(&P::ry, 1000), Stick(&P::ry, -1000)};
-      case 3:
-        // A jump, a second jump in the air, and a roll once she has landed.
-        return {Button(kPadJump, kTapMs, 60), Button(kPadJump, kTapMs, 1500), Button(kPadDash, kTapMs, 1000)};
-      case 5:
-        return {Button(kPadDash, 1200, 1500)};
-      case 8:
-        return FightMoves();
-      case 7:
-        return AimedShotMoves();
-      case 9: {
-        if (leaveDowns_ < 0) return {};
-        std::vector<PadMove> moves = {Button(kPadPause, kTapMs, 400)};
-        for (int i = 0; i < leaveDowns_; ++i) moves.push_back(Key(KEY_DOWN));
-        moves.push_back(Key(KEY_Z));
-        return moves;
-      }
-      default:
-        return {};
-    }
-  }
-
-  // The practice target, or null while there is none.
-  static const EnemyUnit* Target() {
-    for (const EnemyUnit& unit : enemyGroups[0].units) {
-      if (enemyGroups[0].active == 1 && unit.state >= 1 && unit.dying == 0) return &unit;
-    }
-    return nullptr;
-  }
-
-  static double Wrapped(double a) {
-    while (a > kPi) a -= 2 * kPi;
-    while (a < -kPi) a += 2 * kPi;
-    return a;
-  }
-
-  // The stick toward a world bearing, as the camera shows it: one of eight directions.
-  static PadMove Walk(double bearing, int holdMs) {
-    const int octant = static_cast<int>(std::lround(Wrapped(bearing - cameraYaw) / (kPi / 4)));
-    const int32_t x = octant >= 1 && octant <= 3 ? -1000 : octant <= -1 && octant >= -3 ? 1000 : 0;
-    const int32_t y = std::abs(octant) <= 1 ? -1000 : std::abs(octant) >= 3 ? 1000 : 0;
-    return {[x, y](Kit::PadRawState& p) {
-              p.x = x;
-              p.y = y;
-            },
-            holdMs, 0};
-  }
-
-  // The camera turned toward a world bearing: a turn held for as many frames as it needs.
-  static std::vector<PadMove> FaceCamera(double bearing) {
-    const double turn = Wrapped(bearing - cameraYaw);
-    if (std::abs(turn) < 0.06) return {};
-    const int frames = static_cast<int>(std::abs(turn) / 0.0471);
-    return {Stick(&Kit::PadRawState::rx, turn > 0 ? -1000 : 1000, std::max(frames, 1) * 17)};
-  }
-
-  static double BearingOf(const EnemyUnit& unit) {
-    return std::atan2(unit.pos.z - playerPos.z, unit.pos.x - playerPos.x);
-  }
-
-  // Up to the target with the camera on it; shots until it falls; close in and the rod's
-  // whole combo on the next one.
-  std::vector<PadMove> FightMoves() {
-    const EnemyUnit* target = Target();
-    if (!target) return {{[](Kit::PadRawState&) {}, 100, 0}};
-    const double bearing = BearingOf(*target);
-    const double distance = std::hypot(target->pos.x - playerPos.x, target->pos.z - playerPos.z);
-    const bool shotsDone = taskChecks[0] == 1 && taskChecks[3] == 1;
-    if (distance > 300) {
-      if (std::vector<PadMove> turn = FaceCamera(bearing); !turn.empty()) return turn;
-    }
-    if (distance > (shotsDone ? 600 : 3000)) return {Walk(bearing, 200)};
-    if (!shotsDone) return {Button(kPadShot, 1000, 200)};
-    // Each press of the combo lands in the window of the step before.
-    return {Button(kPadRod, 100, 250), Button(kPadRod, 100, 250), Button(kPadRod, 100, 250),
-            Button(kPadRod, 100, 900)};
-  }
-
-  // Manual aim: the camera ahead of the circling target by its flight time, raised so the
-  // shot's arc falls through it, and a burst of shots.
-  std::vector<PadMove> AimedShotMoves() {
-    if (autoAim == 1) return {Button(kPadAim, kTapMs, 300)};
-    const EnemyUnit* target = Target();
-    if (!target) return {{[](Kit::PadRawState&) {}, 100, 0}};
-    const double distance = std::hypot(target->pos.x - playerPos.x, target->pos.z - playerPos.z);
-    const double frames = distance / 250.0;
-    if (std::vector<PadMove> turn = FaceCamera(BearingOf(*target) + 0.005 * frames); !turn.empty()) return turn;
-    const double rise = target->pos.y - playerPos.y + 5.0 * frames * (frames - 1);
-    const double pitch = std::atan2(rise, distance) - 0.1570796341056689;
-    if (std::abs(pitch - cameraPitch) > 0.035) {
-      return {Stick(&Kit::PadRawState::ry, pitch > cameraPitch ? -1000 : 1000, 17)};
-    }
-    return {Button(kPadShot, 300, 0)};
-  }
-
-  int64_t busyUntil_ = 0;
-  int stepSeen_ = -1;
-  std::vector<PadMove> queue_;
-  int leaveDowns_ = -1;
-  bool leaving_ = false;
-};
-
-TEST_F(StageLoopTest, TutorialTasksInOrderFromTheStory) {
+// Every task in order, the talk between them with its hints, then the skip item: the
+// tutorial is no longer pending and "config.dat" holds exactly the configuration.
+TEST_F(StageLoopTest, TutorialTasksInOrderThenTheSkipItemWritesTheConfiguration) {
   Kit::SeedRandom(20);
+  config.tutorialPending = 1;
+  // The prologue's pictures may still be switched on: the opening talk clears the slots.
+  for (SpriteSlot& slot : spriteSlots) slot.active = 1;
   TutorialPlayer player;
   player.LeaveBy(1);
   SetFrameScript([&](int64_t) { player.OnPump(); }, 60000);
-  const int result = RunTutorial();
-  EXPECT_EQ(result, SCENE_NEXT);
-  const std::vector<int> order = {0, 1, 2, 3, 5, 8, 7, 9};
-  EXPECT_EQ(player.stepsSeen, order);
+  EXPECT_EQ(RunTutorial(), SCENE_NEXT);
+
+  EXPECT_EQ(player.stepsSeen, (std::vector<int>{0, 1, 2, 3, 5, 8, 7, 9}));
+  // Each talk block was shown from its first line to its end.
+  for (int block : {0, 10, 20, 30, 40, 50, 60}) {
+    EXPECT_NE(std::find(player.talkLinesSeen.begin(), player.talkLinesSeen.end(), block), player.talkLinesSeen.end())
+        << "talk block " << block;
+  }
+  // The hints came on their lines: stamina, sight, items, then cheese in place of items.
+  EXPECT_EQ(player.hintFirstLine[0], 42);
+  EXPECT_EQ(player.hintFirstLine[1], 52);
+  EXPECT_EQ(player.hintFirstLine[2], 61);
+  EXPECT_EQ(player.hintFirstLine[3], 62);
+  EXPECT_EQ(spriteSlots[0].active, 0);
+  EXPECT_EQ(spriteSlots[1].active, 0);
+  EXPECT_EQ(spriteSlots[2].active, 0);
+  EXPECT_EQ(spriteSlots[3].active, 1) << "the cheese hint is never switched off";
+  EXPECT_TRUE(player.ambienceStarted);
+  EXPECT_FALSE(player.musicChanged) << "the ambience plays through the whole tutorial";
+
+  EXPECT_EQ(config.tutorialPending, 0);
+  const std::vector<uint8_t> written = ReadBytes(PathOf("config.dat"));
+  EXPECT_EQ(written, ConfigBytes(config));
+  ASSERT_EQ(written.size(), 32u);
+  EXPECT_EQ(written[1], 0) << "the tutorial is marked done";
+}
+
+// From the options menu (up twice from the first item wraps to the tutorial item): the
+// skip item comes back to the options with the title music, the title item leaves for the
+// title with the common set reloaded, Esc quits. Skip and title clear tutorialPending and
+// write the configuration; the notice about the options shows only while it was pending.
+TEST_F(StageLoopTest, TutorialFromTheOptionsMenuReturnsByItsWayOut) {
+  struct Case {
+    const char* what;
+    int downs;  // pause-menu moves to the item taken; -1 Esc
+    uint8_t pending;
+    int result;
+    bool backInOptions;
+    int reloads;
+    bool written;
+    bool notice;
+  };
+  const Case cases[] = {
+      {"skip", 1, 1, SCENE_QUIT, true, 0, true, true},
+      {"skip, not pending", 1, 0, SCENE_QUIT, true, 0, true, false},
+      {"title", 2, 1, SCENE_TITLE, false, 1, true, true},
+      {"Esc", -1, 1, SCENE_QUIT, false, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(PathOf("config.dat"));
+    config.tutorialPending = c.pending;
+    musicSlot = 0;
+    FakeShellKit::Get().releaseAllImages = 0;
+    TutorialPlayer player;
+    player.LeaveAtOnce(c.downs);
+    bool inTutorial = false;
+    bool backInOptions = false;
+    int noticeTexts = 0;
+    const int64_t begun = Kit::TestDriver::Now();
+    // The options menu: up, up, confirm.
+    Kit::TestDriver::SetKeyAt(begun + 200, KEY_UP, true);
+    Kit::TestDriver::SetKeyAt(begun + 320, KEY_UP, false);
+    Kit::TestDriver::SetKeyAt(begun + 600, KEY_UP, true);
+    Kit::TestDriver::SetKeyAt(begun + 720, KEY_UP, false);
+    Kit::TestDriver::SetKeyAt(begun + 1000, KEY_Z, true);
+    Kit::TestDriver::SetKeyAt(begun + 1120, KEY_Z, false);
+    SetFrameScript(
+        [&](int64_t) {
+          if (musicSlot == MUSIC_STAGE_AMBIENCE) inTutorial = true;
+          if (inTutorial && !backInOptions) player.OnPump();
+          if (inTutorial && !backInOptions && musicSlot == MUSIC_TITLE) {
+            backInOptions = true;
+            Kit::TestDriver::TapKey(KEY_ESCAPE, 120);
+          }
+        },
+        20000);
+    const size_t textsBefore = FakeShellKit::Get().texts.size();
+    EXPECT_EQ(RunOptionsMenu(), c.result) << c.what;
+    for (size_t i = textsBefore; i < FakeShellKit::Get().texts.size(); ++i) {
+      if (FakeShellKit::Get().texts[i].find("OPTION") != std::string::npos) ++noticeTexts;
+    }
+    EXPECT_TRUE(inTutorial) << c.what;
+    EXPECT_EQ(backInOptions, c.backInOptions) << c.what;
+    EXPECT_EQ(FakeShellKit::Get().releaseAllImages, c.reloads) << c.what;
+    EXPECT_EQ(std::filesystem::exists(PathOf("config.dat")), c.written) << c.what;
+    EXPECT_EQ(config.tutorialPending, c.written ? 0 : c.pending) << c.what;
+    EXPECT_EQ(noticeTexts > 0, c.notice) << c.what;
+    RestartKit();
+  }
 }
 
 }  // namespace
