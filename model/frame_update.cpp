@@ -226,7 +226,13 @@ void UpdateFrameMatrices(Model& model) {
       s.m[2][2] = model.scale.z;
       model.modelHasScale = 1;
     }
-    MakeRotationTransformXYZ(r, model.rotation.x, model.rotation.y, model.rotation.z);
+    const Vector3& a = model.rotation;
+    if (!model.builtRotationValid || std::memcmp(&a, &model.builtRotation, sizeof(Vector3)) != 0) {
+      MakeRotationTransformXYZ(model.builtRotationMatrix, a.x, a.y, a.z);
+      model.builtRotation = a;
+      model.builtRotationValid = 1;
+    }
+    r = model.builtRotationMatrix;
     MultiplyTransform(rs, s, r);
     MultiplyTransform(model.modelMatrix, rs, t);
   }
