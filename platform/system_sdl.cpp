@@ -8,6 +8,7 @@
 #include "platform/gl_screen.h"
 #include "platform/input_internal.h"
 #include "platform/kit_modules.h"
+#include "platform/sanitizer_build.h"
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/test_driver_state.h"
@@ -268,7 +269,7 @@ DateTime GetLocalDateTime() {
 
 }  // namespace Kit
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KIT_ADDRESS_SANITIZER)
 // Sanitizer builds: keep the GL driver and other dlopen'ed libraries mapped to the end, so
 // leak reports inside them can be traced to (and suppressed by) their library names.
 extern "C" int dlclose(void*) { return 0; }

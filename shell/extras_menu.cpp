@@ -15,7 +15,6 @@
 #include "shell/screen_texts.h"
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
-#include "shell/stand_ins.h"
 #include "shell/text_copy.h"
 #include "state/asset_tables.h"
 #include "state/saved_records.h"
@@ -231,7 +230,6 @@ void PlayMusicRoomTrack(int track) {
 }
 
 int RunExtrasMenu() {
-  if (int queued = 0; StandIn::TakeQueued("RunExtrasMenu", queued)) return queued;
   frameCounter = 0;
   musicRoomActive = 0;
   int cell = 0;

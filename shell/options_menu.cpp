@@ -14,7 +14,6 @@
 #include "shell/screen_kit.h"
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
-#include "shell/stand_ins.h"
 #include "stages/stage_loops.h"
 #include "state/asset_tables.h"
 #include "state/saved_records.h"
@@ -245,7 +244,6 @@ int RunSoundVolumeOption() {
 }
 
 int RunOptionsMenu() {
-  if (int queued = 0; StandIn::TakeQueued("RunOptionsMenu", queued)) return queued;
   frameCounter = 0;
   ShellKit::SetDefaultFontSize(16);
   int cursor = 0;

@@ -16,7 +16,6 @@
 #include "shell/saved_files.h"
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
-#include "shell/stand_ins.h"
 #include "stages/props_weather.h"
 #include "stages/stage_setup.h"
 #include "state/asset_tables.h"
@@ -75,7 +74,6 @@ int BarTopOfRetryItem(int item) {
 }  // namespace
 
 int RunPauseMenu() {
-  if (int queued = 0; StandIn::TakeQueued("RunPauseMenu", queued)) return queued;
   if ((actionBits & (1 << ACTION_PAUSE)) == 0 || pauseDebounce <= 30) return SCENE_CONTINUE;
   pauseDebounce = 0;
   MenuBackdrop backdrop;

@@ -14,7 +14,6 @@
 #include "shell/screen_texts.h"
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
-#include "shell/stand_ins.h"
 #include "shell/text_copy.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
@@ -160,7 +159,6 @@ void DrawTalkWindow() {
 }
 
 void LoadPrologueAssets() {
-  StandIn::Called("LoadPrologueAssets", 0);
   ScreenKit::SetBackgroundLoading(1);
   gaugeImage = ShellKit::LoadImageFile("Vyk/img/gauge.png");
   fieldMeshImage = ShellKit::LoadImageFile("Vyk/img/field/field_mesh.png");
@@ -186,7 +184,6 @@ void LoadPrologueAssets() {
 }
 
 void SetupPrologueScene() {
-  StandIn::Called("SetupPrologueScene", 0);
   particleSpeed = static_cast<double>(0.7f);
   playerPos = Vector3{12800, 200, 6400};
   previousPlayerPos = playerPos;
@@ -249,7 +246,6 @@ void SetupPrologueScene() {
 }
 
 bool RunPrologueTalk() {
-  if (int queued = 0; StandIn::TakeQueued("RunPrologueTalk", queued)) return queued != 0;
   AdvanceTalkLine();
   if (frameCounter > 60) {
     // Past the last line the script is over; two advances on one frame (Z and Q together)

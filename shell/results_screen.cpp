@@ -17,7 +17,6 @@
 #include "shell/screen_kit.h"
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
-#include "shell/stand_ins.h"
 #include "shell/text_copy.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
@@ -327,7 +326,6 @@ void FormatRecordDate(const DateRecord& d, char* text, size_t textSize) {
 }
 
 int RunHighScoreScreen() {
-  if (int queued = 0; StandIn::TakeQueued("RunHighScoreScreen", queued)) return queued;
   frameCounter = 0;
   int k = 0;
   int rowX[SAVED_STAGE_COUNT];

@@ -11,7 +11,6 @@
 #include "shell/screen_kit.h"
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
-#include "shell/stand_ins.h"
 #include "state/asset_tables.h"
 #include "state/saved_records.h"
 #include "state/screen_state.h"
@@ -54,7 +53,6 @@ void ReleaseTitleWorkScreens() {
 }
 
 void SetupTitleScene() {
-  StandIn::Called("SetupTitleScene", 0);
   titleBlurStrength = 20000;
 
   const ObjectHandle octahedron = enemyModels[1];
@@ -184,7 +182,6 @@ void DrawTitleMenuCarousel(int cursor) {
 }
 
 int RunTitleMenu() {
-  if (int queued = 0; StandIn::TakeQueued("RunTitleMenu", queued)) return queued;
   frameCounter = 0;
   ReleaseMenuPlanes();
   for (int i = 0; i < TITLE_MENU_ITEM_COUNT; ++i) {

@@ -26,7 +26,6 @@
 #include "shell/key_bindings.h"
 #include "shell/screens.h"
 #include "shell/sound_manager.h"
-#include "shell/stand_ins.h"
 #include "stages/boss1.h"
 #include "stages/boss2.h"
 #include "stages/boss3.h"
@@ -242,16 +241,6 @@ int RunStage(const StageCalls& calls) {
   }
 }
 
-// The flow tests may queue a stage's result to walk the story without playing it.
-int RunStage1() {
-  if (int queued = 0; StandIn::TakeQueued("RunStage1", queued)) return queued;
-  return RunStage(kStageCalls[0]);
-}
-int RunStage2() {
-  if (int queued = 0; StandIn::TakeQueued("RunStage2", queued)) return queued;
-  return RunStage(kStageCalls[1]);
-}
-int RunStage3() {
-  if (int queued = 0; StandIn::TakeQueued("RunStage3", queued)) return queued;
-  return RunStage(kStageCalls[2]);
-}
+int RunStage1() { return RunStage(kStageCalls[0]); }
+int RunStage2() { return RunStage(kStageCalls[1]); }
+int RunStage3() { return RunStage(kStageCalls[2]); }

@@ -32,7 +32,6 @@
 #include "shell/menu_input.h"
 #include "shell/saved_files.h"
 #include "shell/sound_manager.h"
-#include "shell/stand_ins.h"
 #include "stages/stage_loop.h"
 #include "stages/tutorial_setup.h"
 #include "stages/tutorial_tasks.h"
@@ -254,8 +253,6 @@ int RunTutorialPlayFrame() {
 }
 
 int RunTutorial() {
-  // The flow tests may queue a result to walk the story without playing the tutorial.
-  if (int queued = 0; StandIn::TakeQueued("RunTutorial", queued)) return queued;
   ReleaseStageAssets();
   LoadTutorialAssets();
   ResetTutorialState();

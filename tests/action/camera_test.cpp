@@ -66,7 +66,10 @@ TEST_F(Camera, OpeningDescentFromEighteenThousandAboveOverTheFirst180Frames) {
     int frame;
     float y;
   } cases[] = {
-      {0, 18700}, {90, 9700}, {179, 700.0f + 18000 * (1 - std::pow(std::sin(179 / 360.0f * kGamePi), 2))}, {180, 700}};
+      {0, 18700},
+      {90, 9700},
+      {179, static_cast<float>(700.0f + 18000 * (1 - std::pow(std::sin(179 / 360.0f * kGamePi), 2)))},
+      {180, 700}};
   for (const auto& c : cases) {
     frameCounter = c.frame;
     Frame(0);

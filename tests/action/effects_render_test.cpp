@@ -63,14 +63,18 @@ class EffectsRender : public ::testing::Test {
   bool started_ = false;
 };
 
-// Whether any pixel within `radius` of (x, y) of the presented picture is lit.
+// Whether any pixel within `radius` of (x, y) of the presented picture is lit (the
+// picture read once, not once per pixel).
 bool LitNear(int x, int y, int radius) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!Kit::TestDriver::ReadPresentedPicture(rgba, w, h)) return false;
   for (int dy = -radius; dy <= radius; ++dy) {
     for (int dx = -radius; dx <= radius; ++dx) {
       const int px = x + dx, py = y + dy;
-      if (px < 0 || py < 0 || px >= 1280 || py >= 720) continue;
-      const uint32_t c = Kit::TestDriver::PresentedPixel(px, py);
-      if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 60) return true;
+      if (px < 0 || py < 0 || px >= w || py >= h) continue;
+      const uint8_t* c = &rgba[(static_cast<size_t>(py) * w + px) * 4];
+      if (c[0] + c[1] + c[2] > 60) return true;
     }
   }
   return false;

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/sanitizer_build.h"
+
+#if defined(KIT_ADDRESS_SANITIZER)
 #define WALK_UNDER_ASAN 1
 // The sanitizer runtime's count of bytes in live allocations.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();

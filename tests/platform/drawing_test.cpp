@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
@@ -579,9 +580,13 @@ TEST_F(DrawingTest, TheKitStartsAgainAfterAShutdown) {
   Kit::PresentFrame();
   ExpectPixel(1, 1, {0, 255, 0});
   ExpectPixel(21, 1, {150, 150, 150});  // grey of pure green
+  // One read of the picture for the text's area (a read per pixel takes minutes).
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  ASSERT_TRUE(Kit::TestDriver::ReadPresentedPicture(rgba, w, h));
   int lit = 0;
   for (int y = 100; y < 130; ++y) {
-    for (int x = 100; x < 250; ++x) lit += At(x, y).r > 128;
+    for (int x = 100; x < 250; ++x) lit += rgba[(static_cast<size_t>(y) * w + x) * 4] > 128;
   }
   EXPECT_GT(lit, 30);  // the glyph atlas was made anew
 }

@@ -12,6 +12,7 @@
 #include "platform/drawing.h"
 #include "platform/image_codec.h"
 #include "platform/kit_modules.h"
+#include "platform/sanitizer_build.h"
 #include "platform/scene.h"
 #include "platform/scene_internal.h"
 #include "platform/test_driver.h"
@@ -22,7 +23,7 @@
 
 // Allocations made on the calling thread, counted through the address sanitizer's
 // allocation hooks (the tests run under it; elsewhere the check is skipped).
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KIT_ADDRESS_SANITIZER)
 #define COUNTS_ALLOCATIONS 1
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, std::size_t),
                                                          void (*free)(const volatile void*));

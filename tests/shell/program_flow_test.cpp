@@ -7,8 +7,10 @@
 #include "shell/key_bindings.h"
 #include "shell/program_entry.h"
 #include "shell/sound_manager.h"
+#include "shell/screen_kit.h"
 #include "shell/screens.h"
-#include "shell_fixture.h"
+#include "screen_fixture.h"
+#include "tests/shell/story_stages.h"
 
 namespace {
 
@@ -24,32 +26,58 @@ std::vector<uint8_t> DefaultConfigBytes() {
   return bytes;
 }
 
-// Present counts at which the title started (each SetupTitleScene call).
+// Present counts at which the title started: every title start makes the title's work
+// screens afresh, two of them 1280x720 (watched through the screens' kit table).
 std::vector<int64_t>* titleStarts;
+
+Kit::ObjectHandle CreateTargetWatchingTitleStarts(int width, int height) {
+  const int64_t now = PresentCount();
+  if (width == 1280 && (titleStarts->empty() || titleStarts->back() != now)) titleStarts->push_back(now);
+  return ScreenKit::DefaultOps().CreateRenderTarget(width, height);
+}
 
 void WatchTitleStarts(std::vector<int64_t>& starts) {
   titleStarts = &starts;
-  StandIn::SetObserver([](const std::string& name) {
-    if (name == "SetupTitleScene") titleStarts->push_back(PresentCount());
+  ScreenKit::CurrentOps().CreateRenderTarget = CreateTargetWatchingTitleStarts;
+}
+
+// A person opening the title menu with a tap of X on present `tapAt` (a title frame) and
+// picking its last item, "quit": one step up from the first item, confirmed with Z once
+// the menu takes input. The menu's frame f presents as tapAt + 1 + f.
+void QuitThroughTheTitleMenu(int64_t tapAt) {
+  SetFrameScript([tapAt](int64_t) {
+    const int64_t menuFrame = PresentCount() - tapAt - 1;
+    SetKey(KEY_X, menuFrame == -1);
+    SetKey(KEY_UP, menuFrame >= 2 && menuFrame < 18);  // one cursor step (a step per 11 held frames)
+    SetKey(KEY_Z, menuFrame == 40);
   });
 }
 
-// The stages are played by their own tests; here each is taken as cleared.
-void QueueStagesCleared() {
+// The title menu's planes, loaded five times each time the menu opens.
+int MenuPlaneLoads() { return FakeShellKit::Get().modelLoads["Vyk/3D_models/Floor/chouhoukei.mv1"]; }
+
+// The tutorial and the stages are played by their own tests; here each is taken as
+// played through.
+void ScriptStoryCleared() {
   for (const char* screen : {"RunTutorial", "RunStage1", "RunStage2", "RunStage3"}) {
-    StandIn::QueueResults(screen, {SCENE_NEXT});
+    StoryStages::Script(screen, {SCENE_NEXT});
   }
 }
 
-std::vector<std::string> CallsWithout(std::initializer_list<const char*> skip) {
-  std::vector<std::string> out;
-  for (const std::string& c : StandIn::Calls()) {
-    if (std::find(skip.begin(), skip.end(), c) == skip.end()) out.push_back(c);
+class Program : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    StoryStages::Reset();
   }
-  return out;
-}
+  void TearDown() override {
+    Kit::TestDriver::SetDrawingSuppressed(false);
+    ScreenKit::RestoreDefaultOps();
+    StoryStages::Reset();
+    ProgramTest::TearDown();
+  }
+};
 
-using Program = ProgramTest;
 
 TEST_F(Program, SplashRuns361FramesThenEscOnTheTitleWritesTheConfigAndEnds) {
   std::vector<int64_t> starts;
@@ -75,8 +103,8 @@ TEST_F(Program, SplashIsSkippedOnReleaseAfterFrame30) {
   };
   for (const Case& c : cases) {
     ResetSharedRecords();
-    FreshStandIns();
     Kit::TestDriver::Enable();
+    Kit::TestDriver::SetDrawingSuppressed(true);  // only the title's start is looked at
     SetFrameScript(nullptr);
     std::vector<int64_t> starts;
     WatchTitleStarts(starts);
@@ -145,40 +173,15 @@ TEST_F(Program, MissingGameDataIsReportedOnce) {
   }
 }
 
-TEST_F(Program, TheGameKeepsNoRecordOfStandInCalls) {
-  // As the game starts: nothing asked for a record. The story's prologue calls stand-ins
-  // every frame for 300 frames; the record stays empty.
-  StandIn::Reset();
-  StandIn::QueueResults("RunTitleMenu", {TITLE_ITEM_STORY});
-  static int calls;
-  calls = 0;
-  StandIn::SetObserver([](const std::string&) { calls += 1; });
-  SetFrameScript([](int64_t) {
-    SetKey(0x2C, PresentCount() == 400);
-    SetKey(0x01, PresentCount() >= 700);
-  });
-  EXPECT_EQ(WinMain(), 0);
-  EXPECT_GT(calls, 300);
-  EXPECT_TRUE(StandIn::Calls().empty()) << StandIn::Calls().size() << " calls recorded";
-
-  // A queued result is still served without a record.
-  StandIn::QueueResults("Probe", {7});
-  EXPECT_EQ(StandIn::Called("Probe", 0), 7);
-  EXPECT_EQ(StandIn::Called("Probe", 0), 0);
-  EXPECT_TRUE(StandIn::Calls().empty());
-  StandIn::SetRecording(true);
-  StandIn::Called("Probe", 0);
-  EXPECT_EQ(StandIn::Calls(), std::vector<std::string>{"Probe"});
-}
-
 TEST_F(Program, EscDuringTheSplashWritesTheDefaultConfigAndEnds) {
+  std::vector<int64_t> starts;
+  WatchTitleStarts(starts);
   SetFrameScript([](int64_t) {
     if (PresentCount() == 40) SetKey(0x01, true);
   });
   EXPECT_EQ(WinMain(), 0);
   EXPECT_EQ(PresentCount(), 41);
-  EXPECT_TRUE(std::find(StandIn::Calls().begin(), StandIn::Calls().end(), "SetupTitleScene") ==
-              StandIn::Calls().end());
+  EXPECT_TRUE(starts.empty()) << "the title never started";
   EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes());
 }
 
@@ -201,8 +204,7 @@ TEST_F(Program, SavedWindowSettingsAreAppliedAtBoot) {
 
 TEST_F(Program, BootsAndQuitsOnTheRealKitWithEveryAssetMissing) {
   FakeShellKit::Uninstall();  // the kit's own image, text and sound calls
-  StandIn::QueueResults("RunTitleMenu", {TITLE_ITEM_QUIT});
-  SetFrameScript([](int64_t) { Kit::TestDriver::SetKey(0x2C, PresentCount() > 380); });
+  QuitThroughTheTitleMenu(381);
   EXPECT_EQ(WinMain(), 0);
   EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes());
 }
@@ -221,6 +223,7 @@ TEST_F(Program, TitleIdleTimeoutFadesReloadsAndRestartsTheTitle) {
   // once more (89) and starts the fade again, which runs from there to black in 88 frames
   // before the reload.
   constexpr int64_t kFirstFade = 361 + 10801;
+  Kit::TestDriver::SetDrawingSuppressed(true);  // 11,000 frames; no picture is looked at
   SetFrameScript([](int64_t) {
     const int64_t presents = PresentCount();
     SetKey(0x01, presents == kFirstFade + 9 || (presents > kFirstFade + 200));
@@ -237,48 +240,82 @@ TEST_F(Program, TitleIdleTimeoutFadesReloadsAndRestartsTheTitle) {
 }
 
 TEST_F(Program, ConfirmOnTheTitleOpensTheMenuAndItsQuitEndsTheProgram) {
-  StandIn::QueueResults("RunTitleMenu", {TITLE_ITEM_QUIT});
-  SetFrameScript([](int64_t) { SetKey(0x2D, PresentCount() > 361 + 5); });
+  QuitThroughTheTitleMenu(361 + 5);
   EXPECT_EQ(WinMain(), 0);
-  EXPECT_EQ(std::count(StandIn::Calls().begin(), StandIn::Calls().end(), "RunTitleMenu"), 1);
+  EXPECT_EQ(MenuPlaneLoads(), 5) << "the menu opened once";
+  EXPECT_TRUE(StoryStages::Entered().empty());
   EXPECT_TRUE(std::filesystem::exists(PathOf("config.dat")));
 }
 
-using Flow = ShellKitTest;
+class Flow : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    StoryStages::Reset();
+  }
+  void TearDown() override {
+    StoryStages::Reset();
+    ScreenTest::TearDown();
+  }
+};
+
+// What each screen of the title menu leaves behind when it has run.
+// The options show the music and sound volumes (0.7 and 1.0 here) as numbers side by side.
+bool OptionsShown() {
+  const auto& t = FakeShellKit::Get().texts;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i] == "7" && t[i + 1] == "10") return true;
+  }
+  return false;
+}
+bool HighScoresShown() {
+  const auto& t = FakeShellKit::Get().texts;
+  return std::find(t.begin(), t.end(), "HIGH SCORE") != t.end();
+}
+bool ExtrasShown() { return FakeScreenKit::Get().pcmLoads.count("Vyk/BGM/title01c2.ogg") != 0; }
 
 TEST_F(Flow, TitleMenuDispatch) {
   struct Case {
     int menuResult;
-    const char* screen;  // stand-in the result leads to, nullptr none
-    int screenResult;
+    std::vector<KeyHold> keys;  // what the player does on the screen the item opens
+    bool (*shown)();            // the screen that ran, nullptr none
+    int stageResult;            // the first stage's result, -1 when the story does not start
     TitleStep step;
   };
+  const std::vector<KeyHold> esc = {{KEY_ESCAPE, 3, 4}};
   const Case cases[] = {
-      {TITLE_ITEM_OPTIONS, "RunOptionsMenu", SCENE_TITLE, TITLE_STEP_RESTART},
-      {TITLE_ITEM_OPTIONS, "RunOptionsMenu", SCENE_QUIT, TITLE_STEP_SHUTDOWN},
-      {TITLE_ITEM_SCORE, "RunHighScoreScreen", SCENE_TITLE, TITLE_STEP_RESTART},
-      {TITLE_ITEM_SCORE, "RunHighScoreScreen", SCENE_QUIT, TITLE_STEP_SHUTDOWN},
-      {TITLE_ITEM_TROPHY, "RunExtrasMenu", SCENE_TITLE, TITLE_STEP_RESTART},
-      {TITLE_ITEM_TROPHY, "RunExtrasMenu", SCENE_QUIT, TITLE_STEP_SHUTDOWN},
-      {TITLE_ITEM_STORY, "RunStage1", SCENE_TITLE, TITLE_STEP_RESTART},
-      {TITLE_ITEM_STORY, "RunStage1", SCENE_QUIT, TITLE_STEP_SHUTDOWN},
-      {TITLE_ITEM_QUIT, nullptr, 0, TITLE_STEP_SHUTDOWN},
-      {TITLE_MENU_TIMEOUT, nullptr, 0, TITLE_STEP_RESTART},
-      {5, nullptr, 0, TITLE_STEP_STAY},
-      {7, nullptr, 0, TITLE_STEP_STAY},
-      {-1, nullptr, 0, TITLE_STEP_STAY},
+      {TITLE_ITEM_OPTIONS, {{KEY_X, 21, 22}, {KEY_Z, 43, 44}}, OptionsShown, -1, TITLE_STEP_RESTART},
+      {TITLE_ITEM_OPTIONS, esc, OptionsShown, -1, TITLE_STEP_SHUTDOWN},
+      {TITLE_ITEM_SCORE, {{KEY_X, 31, 32}}, HighScoresShown, -1, TITLE_STEP_RESTART},
+      {TITLE_ITEM_SCORE, esc, HighScoresShown, -1, TITLE_STEP_SHUTDOWN},
+      {TITLE_ITEM_TROPHY, {{KEY_X, 20, 21}}, ExtrasShown, -1, TITLE_STEP_RESTART},
+      {TITLE_ITEM_TROPHY, esc, ExtrasShown, -1, TITLE_STEP_SHUTDOWN},
+      {TITLE_ITEM_STORY, {}, nullptr, SCENE_TITLE, TITLE_STEP_RESTART},
+      {TITLE_ITEM_STORY, {}, nullptr, SCENE_QUIT, TITLE_STEP_SHUTDOWN},
+      {TITLE_ITEM_QUIT, {}, nullptr, -1, TITLE_STEP_SHUTDOWN},
+      {TITLE_MENU_TIMEOUT, {}, nullptr, -1, TITLE_STEP_RESTART},
+      {5, {}, nullptr, -1, TITLE_STEP_STAY},
+      {7, {}, nullptr, -1, TITLE_STEP_STAY},
+      {-1, {}, nullptr, -1, TITLE_STEP_STAY},
   };
   config.talkScenes = 0;
   config.tutorialPending = 0;
   for (const Case& c : cases) {
-    FreshStandIns();
-    if (c.screen) StandIn::QueueResults(c.screen, {c.screenResult});
-    EXPECT_EQ(DispatchTitleMenuResult(c.menuResult), c.step) << c.menuResult << " " << (c.screen ? c.screen : "");
-    if (c.screen) {
-      EXPECT_EQ(std::count(StandIn::Calls().begin(), StandIn::Calls().end(), c.screen), 1) << c.screen;
-    } else {
-      EXPECT_TRUE(StandIn::Calls().empty()) << c.menuResult;
+    SCOPED_TRACE(c.menuResult);
+    FakeShellKit::Get().texts.clear();
+    FakeScreenKit::Get().pcmLoads.clear();
+    FakeScreenKit::ClearLogs();
+    StoryStages::Reset();
+    if (c.stageResult >= 0) StoryStages::Script("RunStage1", {c.stageResult});
+    Script(c.keys, 600);
+    const int before = Presents();
+    EXPECT_EQ(DispatchTitleMenuResult(c.menuResult), c.step);
+    for (bool (*shown)() : {OptionsShown, HighScoresShown, ExtrasShown}) {
+      EXPECT_EQ(shown(), shown == c.shown) << "a screen other than the item's ran";
     }
+    if (!c.shown) EXPECT_EQ(Presents(), before) << "no screen";
+    EXPECT_EQ(StoryStages::Entered(),
+              c.stageResult >= 0 ? std::vector<std::string>{"RunStage1"} : std::vector<std::string>{});
   }
 }
 
@@ -288,10 +325,10 @@ TEST_F(Flow, StoryEndingInGameOverRunsTheGameOverSequence) {
   ReadSaveFile();
   saveData.accumulatedScore = 100;
   score = 1234;
-  StandIn::QueueResults("RunStage1", {SCENE_NEXT});
-  StandIn::QueueResults("RunStage2", {SCENE_GAME_OVER});
+  StoryStages::Script("RunStage1", {SCENE_NEXT});
+  StoryStages::Script("RunStage2", {SCENE_GAME_OVER});
   EXPECT_EQ(DispatchTitleMenuResult(TITLE_ITEM_STORY), TITLE_STEP_RESTART);
-  EXPECT_EQ(CallsWithout({}), (std::vector<std::string>{"RunStage1", "RunStage2"}));
+  EXPECT_EQ(StoryStages::Entered(), (std::vector<std::string>{"RunStage1", "RunStage2"}));
   SaveRecord onDisk{};
   const std::vector<uint8_t> bytes = ReadBytes(PathOf("save.dat"));
   ASSERT_EQ(bytes.size(), sizeof(onDisk));
@@ -333,44 +370,39 @@ TEST_F(Flow, ClosingTheWindowDuringGameOverSkipsTheReloadButKeepsTheSave) {
   EXPECT_EQ(onDisk.accumulatedScore, 9);
 }
 
+// Backdrops of the prologue loaded so far.
+int PrologueLoads() { return FakeShellKit::Get().imageLoads["Vyk/img/back/prologue_back.png"]; }
+
 TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
   struct Case {
     uint8_t talk, tutorial;
-    std::vector<std::string> calls;
+    std::vector<std::string> entered;
   };
-  const std::vector<std::string> prologue = {"LoadPrologueAssets", "SetupPrologueScene", "RunPrologueTalk",
-                                             "RunPauseMenu",       "RunPrologueTalk",    "RunPauseMenu",
-                                             "RunPrologueTalk"};
   const std::vector<std::string> stages = {"RunStage1", "RunStage2", "RunStage3"};
-  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  const Case cases[] = {
-      {1, 1, join(join(prologue, {"RunTutorial"}), stages)},
-      {1, 0, join(prologue, stages)},
-      {0, 1, join({"RunTutorial"}, stages)},
-      {0, 0, stages},
-  };
+  const std::vector<std::string> tutorialFirst = {"RunTutorial", "RunStage1", "RunStage2", "RunStage3"};
+  const Case cases[] = {{1, 1, tutorialFirst}, {1, 0, stages}, {0, 1, tutorialFirst}, {0, 0, stages}};
   for (const Case& c : cases) {
-    FreshStandIns();
+    SCOPED_TRACE(testing::Message() << int(c.talk) << int(c.tutorial));
+    StoryStages::Reset();
     Kit::TestDriver::Enable();
-    SetFrameScript(nullptr);
+    // Q held fast-forwards the prologue's talk to its end.
+    Script({{KEY_Q, 0, 3000}}, 3000);
     config.talkScenes = c.talk;
     config.tutorialPending = c.tutorial;
-    StandIn::QueueResults("RunPrologueTalk", {1, 1, 0});
     cameraYaw = 0.0;
     cameraPitch = 0.3;
-    QueueStagesCleared();
+    ScriptStoryCleared();
     // The end picture is left by closing the window once the last stage has run.
-    StandIn::SetObserver([](const std::string& name) {
+    StoryStages::OnEntry([](const std::string& name) {
       if (name == "RunStage3") Kit::TestDriver::RequestWindowClose();
     });
+    const int prologues = PrologueLoads();
     EXPECT_EQ(RunStoryMode(), SCENE_TITLE);
-    EXPECT_EQ(StandIn::Calls(), c.calls) << int(c.talk) << int(c.tutorial);
+    EXPECT_EQ(PrologueLoads() - prologues, c.talk);
+    EXPECT_EQ(StoryStages::Entered(), c.entered);
     // The end of the prologue puts the camera behind the heroine, level.
-    EXPECT_EQ(cameraYaw, c.talk ? 1.57079631765 : 0.0) << int(c.talk);
-    EXPECT_EQ(cameraPitch, c.talk ? 0.0 : 0.3) << int(c.talk);
+    EXPECT_EQ(cameraYaw, c.talk ? 1.57079631765 : 0.0);
+    EXPECT_EQ(cameraPitch, c.talk ? 0.0 : 0.3);
     EXPECT_EQ(musicSlot, MUSIC_VICTORY) << "the end picture plays the victory music";
     Kit::ShutdownKit();
     ASSERT_EQ(Kit::InitializeKit(), 0);
@@ -380,12 +412,12 @@ TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
 
 TEST_F(Flow, StoryPassesScreenResultsUp) {
   struct Case {
-    std::vector<std::pair<const char*, std::vector<int>>> queued;
+    std::vector<std::pair<const char*, std::vector<int>>> scripted;
     int result;
-    std::vector<std::string> calls;
+    std::vector<std::string> entered;
   };
   const Case cases[] = {
-      {{{"RunTutorial", {SCENE_NEXT}}, {"RunStage1", {5, 5, 0}}, {"RunStage2", {4}}, {"RunStage3", {3}}},
+      {{{"RunStage1", {5, 5, 0}}, {"RunStage2", {4}}, {"RunStage3", {3}}},
        SCENE_QUIT,
        {"RunTutorial", "RunStage1", "RunStage1", "RunStage1", "RunStage2", "RunStage3"}},
       {{{"RunTutorial", {SCENE_TITLE}}}, SCENE_TITLE, {"RunTutorial"}},
@@ -393,43 +425,60 @@ TEST_F(Flow, StoryPassesScreenResultsUp) {
       {{{"RunTutorial", {SCENE_RESTART_STAGE}}, {"RunStage1", {SCENE_GAME_OVER}}},
        SCENE_GAME_OVER,
        {"RunTutorial", "RunStage1"}},
-      {{{"RunTutorial", {SCENE_NEXT}}, {"RunStage1", {SCENE_NEXT}}, {"RunStage2", {5, SCENE_TITLE}}}, SCENE_TITLE, {"RunTutorial", "RunStage1", "RunStage2", "RunStage2"}},
+      {{{"RunStage1", {SCENE_NEXT}}, {"RunStage2", {5, SCENE_TITLE}}},
+       SCENE_TITLE,
+       {"RunTutorial", "RunStage1", "RunStage2", "RunStage2"}},
   };
   config.talkScenes = 0;
   config.tutorialPending = 1;
   for (const Case& c : cases) {
-    FreshStandIns();
-    for (auto& [name, results] : c.queued) StandIn::QueueResults(name, results);
+    StoryStages::Reset();
+    for (auto& [name, results] : c.scripted) StoryStages::Script(name, results);
+    // The tutorial not scripted by the case is taken as played through.
+    StoryStages::Script("RunTutorial", {SCENE_NEXT});
     EXPECT_EQ(RunStoryMode(), c.result);
-    EXPECT_EQ(StandIn::Calls(), c.calls);
+    EXPECT_EQ(StoryStages::Entered(), c.entered);
   }
 }
 
+// The pause menu opened in the prologue (P bound to pause, pressed on the prologue's 200th
+// frame, once actions are read): "back to the title" reloads the common set and ends the story with the title;
+// Esc in the menu quits. Either way no stage starts.
 TEST_F(Flow, PauseMenuInThePrologueLeadsToTitleOrQuit) {
+  constexpr int kPauseKey = 0x19;  // P
+  constexpr int kOpen = 200;       // the menu's frame f is the script's frame kOpen + f
   struct Case {
-    int pause;
+    std::vector<KeyHold> menuKeys;
     int result;
     int reloads;
   };
-  const Case cases[] = {{SCENE_TITLE, SCENE_TITLE, 1}, {SCENE_QUIT, SCENE_QUIT, 0}, {2, SCENE_QUIT, 0}};
+  const Case cases[] = {
+      {{{KEY_DOWN, kOpen + 11, kOpen + 12}, {KEY_Z, kOpen + 23, kOpen + 24}}, SCENE_TITLE, 1},
+      {{{KEY_ESCAPE, kOpen + 3, kOpen + 4}}, SCENE_QUIT, 0},
+  };
   config.talkScenes = 1;
+  config.tutorialPending = 1;
+  std::memcpy(bindings, DEFAULT_BINDINGS, sizeof(bindings));
+  bindings[ACTION_PAUSE] = Binding{-1, BINDING_KEY, kPauseKey, 0};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
     FakeShellKit::Install();
-    FreshStandIns();
-    StandIn::QueueResults("RunPrologueTalk", {1});
-    StandIn::QueueResults("RunPauseMenu", {c.pause});
-    EXPECT_EQ(RunStoryMode(), c.result) << c.pause;
-    EXPECT_EQ(FakeShellKit::Get().releaseAllImages, c.reloads) << c.pause;
-    EXPECT_TRUE(std::find(StandIn::Calls().begin(), StandIn::Calls().end(), "RunStage1") == StandIn::Calls().end());
+    StoryStages::Reset();
+    std::vector<KeyHold> keys = c.menuKeys;
+    keys.push_back({kPauseKey, kOpen, kOpen + 1, true});
+    Script(keys, 2000);
+    EXPECT_EQ(RunStoryMode(), c.result);
+    EXPECT_EQ(FakeShellKit::Get().releaseAllImages, c.reloads);
+    EXPECT_TRUE(StoryStages::Entered().empty());
   }
 }
 
 TEST_F(Flow, EscAtTheEndPictureReturnsToTheTitle) {
   config.talkScenes = 0;
   config.tutorialPending = 0;
-  QueueStagesCleared();
-  StandIn::SetObserver([](const std::string& name) {
-    if (name == "RunStage3") SetKey(0x01, true);
+  ScriptStoryCleared();
+  StoryStages::OnEntry([](const std::string& name) {
+    if (name == "RunStage3") SetKey(KEY_ESCAPE, true);
   });
   const int64_t before = PresentCount();
   EXPECT_EQ(RunStoryMode(), SCENE_TITLE);
@@ -444,7 +493,7 @@ TEST_F(Flow, EndPictureWaits200FramesBeforeAnActionFadesItOut) {
   Kit::PadRawState pad = Kit::TestDriver::NeutralPadState();
   pad.buttons[0] = 0x80;  // jump, held from the start
   Kit::TestDriver::SetPadState(1, pad);
-  QueueStagesCleared();
+  ScriptStoryCleared();
   const int64_t before = PresentCount();
   EXPECT_EQ(RunStoryMode(), SCENE_TITLE);
   // Frames 1..199 present; frame 200 sees the action and fades for 99 frames.

@@ -121,7 +121,7 @@ TEST_F(SavedFiles, DamagedConfigNumbersFallBackToDefaults) {
   const Case cases[] = {
       {nanF, 0.5f, 2.0, 0.7f, 0.5f, 2.0},
       {0.2f, 1.5f, 1.0, 0.2f, 1.0f, 1.0},
-      {-0.1f, -inf, -1.0, 0.7f, 1.0f, 1.0},
+      {-0.1f, -std::numeric_limits<float>::infinity(), -1.0, 0.7f, 1.0f, 1.0},
       {0.0f, 1.0f, inf, 0.0f, 1.0f, 1.0},
       {1.0f, 0.0f, 0.0, 1.0f, 0.0f, 1.0},
       {0.5f, 0.5f, std::nan(""), 0.5f, 0.5f, 1.0},

@@ -1,5 +1,5 @@
 // Fixtures of the shell tests: a temporary per-user data folder (XDG_DATA_HOME), the test
-// driver, the recording kit fake, fresh stand-ins and fresh shared records.
+// driver, the recording kit fake and fresh shared records.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,6 @@
 #include "platform/system.h"
 #include "platform/test_driver.h"
 #include "shell/saved_files.h"
-#include "shell/stand_ins.h"
 #include "state/asset_tables.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
@@ -73,12 +72,6 @@ inline void ResetSharedRecords() {
   for (auto& b : bossRecords) b = BossRecord{};
 }
 
-// Stand-ins back at their start, recording their calls for the test to read.
-inline void FreshStandIns() {
-  StandIn::Reset();
-  StandIn::SetRecording(true);
-}
-
 class DataFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,11 +81,9 @@ class DataFolderTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", root_.c_str(), 1);
     ResetSharedRecords();
     FakeShellKit::Install();
-    FreshStandIns();
   }
   void TearDown() override {
     FakeShellKit::Uninstall();
-    StandIn::Reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
     unsetenv("XDG_DATA_HOME");
