@@ -226,7 +226,13 @@ void UpdateFrameMatrices(Model& model) {
       s.m[2][2] = model.scale.z;
       model.modelHasScale = 1;
     }
-    MakeRotationTransformXYZ(r, model.rotation.x, model.rotation.y, model.rotation.z);
+    const Vector3& a = model.rotation;
+    if (!model.builtRotationValid || std::memcmp(&a, &model.builtRotation, sizeof(Vector3)) != 0) {
+      MakeRotationTransformXYZ(model.builtRotationMatrix, a.x, a.y, a.z);
+      model.builtRotation = a;
+      model.builtRotationValid = 1;
+    }
+    r = model.builtRotationMatrix;
     MultiplyTransform(rs, s, r);
     MultiplyTransform(model.modelMatrix, rs, t);
   }
@@ -282,7 +288,30 @@ void PropagateDrawAppearance(Model& model, ModelFrame* frame, ModelMesh* mesh) {
     ModelFrame* frame;
     bool followSiblings;
   };
-  std::vector<Entry> stack;
+  // Models that change their look draw after draw walk a few frames each time: the walk's
+  // stack stays off the heap unless the tree is deep and wide.
+  struct EntryStack {
+    Entry held[32];
+    int count = 0;
+    std::vector<Entry> spill;
+    void push_back(Entry e) {
+      if (count < 32 && spill.empty()) {
+        held[count++] = e;
+      } else {
+        spill.push_back(e);
+      }
+    }
+    bool empty() const { return count == 0 && spill.empty(); }
+    Entry back() const { return spill.empty() ? held[count - 1] : spill.back(); }
+    void pop_back() {
+      if (spill.empty()) {
+        --count;
+      } else {
+        spill.pop_back();
+      }
+    }
+  };
+  EntryStack stack;
   if (*reinterpret_cast<uint8_t*>(model.appearanceDirtyBits) & 1u) {
     std::memset(model.appearanceDirtyBits, 0, static_cast<size_t>(model.appearanceDirtyBytes));
     // Every top frame starts a walk of its own sub-tree.

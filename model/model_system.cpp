@@ -331,6 +331,7 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
   m.rotation = Vector3{0, 0, 0};
   m.scale = Vector3{1, 1, 1};
   m.matricesValid = 0;
+  m.builtRotationValid = 0;
   m.shapesDirty = 1;
   m.animsEvaluated = 1;
   m.appearance = DrawAppearance{};

@@ -687,6 +687,11 @@ struct Model {
   uint8_t matricesValid = 0;
   Transform3x4 modelMatrix{};
   uint8_t modelHasScale = 0;
+  // The rotation matrix last built and the rotation it was built from: runs of effects
+  // drawn with one model mostly share their rotation, and only move or scale it.
+  uint8_t builtRotationValid = 0;
+  Vector3 builtRotation{0, 0, 0};
+  Transform3x4 builtRotationMatrix{};
   ModelFrame* frames = nullptr;
   int32_t topFrameCount = 0;
   ModelFrame** topFrames = nullptr;

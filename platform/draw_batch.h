@@ -93,6 +93,13 @@ class DrawBatch {
   // drawn out first when its state differs or the call would take it past its limit.
   // `orderFreeKind` is the run's kind (a function of its state and the depth switches).
   Room Append(const State& state, size_t vertexCount, size_t indexCount = 0, int orderFreeKind = ORDER_MATTERS) {
+    // A batch holds vertices only while it is pending, and while it is pending every other
+    // pending batch shares its kind (any other claim would have drawn it out): a call that
+    // continues the run in the same kind has nothing to claim.
+    if (!vertices_.Empty() && orderFreeKind == kind_ && vertices_.Size() + vertexCount <= maxVertices_ &&
+        state == state_) {
+      return Take(vertexCount, indexCount);
+    }
     if (vertices_.Empty() || !(state == state_)) {
       if (!vertices_.Empty()) flush_();
       state_ = state;  // copied only when a run starts
@@ -100,10 +107,8 @@ class DrawBatch {
       flush_();
     }
     ClaimPendingBatch(flush_, orderFreeKind);
-    uint32_t first = static_cast<uint32_t>(vertices_.Size());
-    Vertex* v = vertices_.Extend(vertexCount);
-    uint32_t* i = indexCount ? indices_.Extend(indexCount) : nullptr;
-    return Room{v, i, first};
+    kind_ = orderFreeKind;
+    return Take(vertexCount, indexCount);
   }
   // Called by the flush function once the run is drawn (or dropped).
   void Drawn() {
@@ -117,9 +122,17 @@ class DrawBatch {
   const GrowingBuffer<uint32_t>& Indices() const { return indices_; }
 
  private:
+  Room Take(size_t vertexCount, size_t indexCount) {
+    uint32_t first = static_cast<uint32_t>(vertices_.Size());
+    Vertex* v = vertices_.Extend(vertexCount);
+    uint32_t* i = indexCount ? indices_.Extend(indexCount) : nullptr;
+    return Room{v, i, first};
+  }
+
   BatchFlush flush_;
   size_t maxVertices_;
   State state_{};
+  int kind_ = ORDER_MATTERS;  // the order-free kind the run was claimed with
   GrowingBuffer<Vertex> vertices_;
   GrowingBuffer<uint32_t> indices_;
 };

@@ -95,11 +95,9 @@ struct SpriteVertex {
   float shade;
 };
 
-// Current 2D draw state.
-int CurrentBlendMode();
-int CurrentBlendStrength();
-void CurrentTint(int& r, int& g, int& b);
-int CurrentTextureFilter();
+// Current 2D draw state: blend mode, strength, tint and texture filter, in one call (every
+// 3D primitive reads them).
+void CurrentBlendTintFilter(int& mode, int& strength, int& r, int& g, int& b, int& filter);
 
 // Colour of a vertex: `color` (0x00RRGGBB) times the tint, alpha the blend strength
 // (255 for blend mode 0).

@@ -248,14 +248,14 @@ void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count) {
   std::memcpy(room, vertices, sizeof(SpriteVertex) * static_cast<size_t>(count));
 }
 
-int CurrentBlendMode() { return blendMode; }
-int CurrentBlendStrength() { return blendStrength; }
-void CurrentTint(int& r, int& g, int& b) {
+void CurrentBlendTintFilter(int& mode, int& strength, int& r, int& g, int& b, int& filter) {
+  mode = blendMode;
+  strength = blendStrength;
   r = tintR;
   g = tintG;
   b = tintB;
+  filter = textureFilter;
 }
-int CurrentTextureFilter() { return textureFilter; }
 
 void TintedColor(uint32_t color, uint8_t out[4]) {
   int r = static_cast<int>((color >> 16) & 0xFF), g = static_cast<int>((color >> 8) & 0xFF),

@@ -8,14 +8,19 @@
 namespace Kit::Scene {
 
 bool KitImageTexture(ObjectHandle handle, ImageTexture& out) {
-  // Runs of billboards ask for the same picture again and again: the last answer holds
-  // until an image is released.
-  static ObjectHandle lastHandle = -1;
-  static uint64_t lastReleases = 0;
-  static ImageTexture last;
+  // Runs of billboards and effect planes ask for the same few pictures again and again (a
+  // ring's plane, then its sparks, then the next ring's plane): the last answer for each of
+  // a few slots holds until an image is released.
+  struct Found {
+    ObjectHandle handle = -1;
+    uint64_t releases = 0;
+    ImageTexture texture;
+  };
+  static Found found[16];
+  Found& slot = found[static_cast<uint32_t>(handle) % 16];
   uint64_t releases = ImageReleaseCount();
-  if (handle == lastHandle && releases == lastReleases) {
-    out = last;
+  if (handle == slot.handle && releases == slot.releases) {
+    out = slot.texture;
     return true;
   }
   Image* image = DrawableImage(handle);
@@ -35,17 +40,12 @@ bool KitImageTexture(ObjectHandle handle, ImageTexture& out) {
     out.v0 = static_cast<float>(image->y) / t.height;
     out.v1 = static_cast<float>(image->y + image->height) / t.height;
   }
-  lastHandle = handle;
-  lastReleases = releases;
-  last = out;
+  slot = Found{handle, releases, out};
   return true;
 }
 
 void KitBlendTint(BlendTint& out) {
-  out.mode = CurrentBlendMode();
-  out.param = CurrentBlendStrength();
-  CurrentTint(out.r, out.g, out.b);
-  out.filter = CurrentTextureFilter();
+  CurrentBlendTintFilter(out.mode, out.param, out.r, out.g, out.b, out.filter);
 }
 
 ObjectHandle CurrentDrawTarget() { return CurrentTargetHandle(); }

@@ -644,7 +644,9 @@ int SamplerKey(int filter, int addressU, int addressV) {
 }  // namespace
 
 unsigned SamplerIfMade(int filter, int addressU, int addressV) {
-  auto it = samplers.find(SamplerKey(filter, addressU, addressV));
+  const int key = SamplerKey(filter, addressU, addressV);
+  if (key == lastSamplerKey) return lastSampler;
+  auto it = samplers.find(key);
   return it != samplers.end() ? it->second : 0;
 }
 

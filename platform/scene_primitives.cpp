@@ -327,6 +327,29 @@ void CameraAxes(Vector3& right, Vector3& up) {
   up = {v.m[0][1], v.m[1][1], v.m[2][1]};
 }
 
+// The texture coordinates of a picture's corners, made again only when the picture's
+// texture region changes (runs of billboards show one picture again and again).
+struct PictureCorners {
+  Scene::ImageTexture tex{};
+  const float (*corners)[2] = nullptr;
+  float u[4]{}, v[4]{};
+};
+bool SameRegion(const Scene::ImageTexture& a, const Scene::ImageTexture& b) {
+  return a.u0 == b.u0 && a.v0 == b.v0 && a.u1 == b.u1 && a.v1 == b.v1 && a.flippedRows == b.flippedRows;
+}
+const PictureCorners& CornersOf(const Scene::ImageTexture& tex, const float pictureCorners[4][2]) {
+  static PictureCorners last;
+  if (last.corners == pictureCorners && SameRegion(last.tex, tex)) return last;
+  last.tex = tex;
+  last.corners = pictureCorners;
+  for (int i = 0; i < 4; ++i) {
+    float pu = pictureCorners[i][0], pv = pictureCorners[i][1];
+    last.u[i] = tex.u0 + pu * (tex.u1 - tex.u0);
+    last.v[i] = tex.flippedRows ? tex.v1 - pv * (tex.v1 - tex.v0) : tex.v0 + pv * (tex.v1 - tex.v0);
+  }
+  return last;
+}
+
 // A camera-facing quad: corners at (right, up) offsets from position, showing the given
 // corners of the picture (0..1).
 void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float pictureCorners[4][2],
@@ -336,19 +359,18 @@ void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float 
   Vector3 right, up;
   CameraAxes(right, up);
   Scene::BlendTint bt = Scene::CurrentBlendTint();
-  PrimitiveRun run;
+  // Kept from call to call: only the parts a picture sets change.
+  static PrimitiveRun run;
   run.texture = tex.texture;
   run.textureAlpha = transparent != 0;
   run.filter = bt.filter;
   run.blendMode = bt.mode;
   auto room = pictures.Append(run, 4, 0, OrderFreeKindOf(run.blendMode));
   const Tint& tint = CachedTintOf(bt);
+  const PictureCorners& uv = CornersOf(tex, pictureCorners);
   for (int i = 0; i < 4; ++i) {
     Vector3 p = Add(position, Add(Scale(right, offsets[i][0]), Scale(up, offsets[i][1])));
-    float pu = pictureCorners[i][0], pv = pictureCorners[i][1];
-    float tu = tex.u0 + pu * (tex.u1 - tex.u0);
-    float tv = tex.flippedRows ? tex.v1 - pv * (tex.v1 - tex.v0) : tex.v0 + pv * (tex.v1 - tex.v0);
-    SetPictureVertex(room.vertices[i], p, tu, tv, tint);
+    SetPictureVertex(room.vertices[i], p, uv.u[i], uv.v[i], tint);
   }
   EndPrimitive(DrawPictureRun);
 }
