@@ -19,7 +19,6 @@
 namespace {
 
 constexpr double kHalfPi = 1.57079631765;
-constexpr double kFullTurn = 6.2831852706;
 constexpr double kFifthPi = 0.6283185364226757;
 constexpr double kBodyTurnStep = 0.003926990706349915;  // pi/800
 constexpr double kHeadTurnStep = 0.00785398141269983;   // pi/400

@@ -368,7 +368,6 @@ TEST_F(Effects, LightningBoltSetsAPictureOnlyWhileOneIsLeft) {
   EXPECT_FLOAT_EQ(bolt.yaw, 0.25f);
   EXPECT_EQ(ringEffects[0].sparks[0].active, 2);  // subtractive sparks
   std::vector<double> pictures;
-  size_t draws = 0;
   while (lightningBolts[0].active) {
     FakePlayKit::Clear();
     UpdateDrawEffects();
@@ -380,7 +379,6 @@ TEST_F(Effects, LightningBoltSetsAPictureOnlyWhileOneIsLeft) {
         EXPECT_TRUE(c.args[2] == 3 || c.args[2] == 2);
       }
     }
-    draws += FakePlayKit::Count("DrawModel");
   }
   std::vector<double> expected;
   for (int f = 0; f < 12; ++f) expected.push_back(36 + f);

@@ -204,7 +204,9 @@ TEST_F(ActionPolling, PollingStepWaitsFor180FramesAndAPlayerNotDown) {
     playerState = c.state;
     PollActionsStep();
     EXPECT_EQ(actionBits, c.bits) << c.frame << "/" << c.state;
-    if (c.bits == 0) EXPECT_EQ(heldActionBits, 0) << "not even polled";
+    if (c.bits == 0) {
+      EXPECT_EQ(heldActionBits, 0) << "not even polled";
+    }
   }
 }
 

@@ -313,7 +313,9 @@ TEST_F(Flow, TitleMenuDispatch) {
     for (bool (*shown)() : {OptionsShown, HighScoresShown, ExtrasShown}) {
       EXPECT_EQ(shown(), shown == c.shown) << "a screen other than the item's ran";
     }
-    if (!c.shown) EXPECT_EQ(Presents(), before) << "no screen";
+    if (!c.shown) {
+      EXPECT_EQ(Presents(), before) << "no screen";
+    }
     EXPECT_EQ(StoryStages::Entered(),
               c.stageResult >= 0 ? std::vector<std::string>{"RunStage1"} : std::vector<std::string>{});
   }

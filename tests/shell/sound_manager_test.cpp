@@ -60,7 +60,9 @@ TEST_F(SoundEffects, VolumeFactorsAndRestartRules) {
     EXPECT_EQ(s.volume, c.volume) << c.id;
     EXPECT_EQ(s.starts, c.starts) << c.id;
     EXPECT_EQ(s.stops, c.stops) << c.id;
-    if (c.starts) EXPECT_EQ(s.lastMode, 1) << "played in the background";
+    if (c.starts) {
+      EXPECT_EQ(s.lastMode, 1) << "played in the background";
+    }
   }
 }
 

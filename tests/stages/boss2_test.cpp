@@ -38,7 +38,6 @@ constexpr double kHalfPi = 1.57079631765;
 constexpr double kPi = 3.1415926353;
 constexpr double kFullTurn = 6.2831852706;
 constexpr double kBodyTurnStep = 0.003926990706349915;
-constexpr double kHeadTurnStep = 0.00785398141269983;
 constexpr int kBossFrame = 10500;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
