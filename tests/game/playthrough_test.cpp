@@ -66,13 +66,6 @@ void SavePicture(const TitlePicture& picture, const std::filesystem::path& path)
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
-// The story ends on the title without reloading the common set, so the title's two
-// objects are the last stage's enemy models of the same files (the stages load them into
-// the same slots), still wearing the texture and blending the enemy drawing gave them.
-// Until the title sets them back, the pictures before and after the story differ and the
-// comparison is only reported.
-constexpr bool kTitleSetBackAfterStory = true;
-
 class GamePlaythrough : public GameRunTest {};
 
 // Off for now: the scripted player gets through the tutorial and beats the first two bosses,
@@ -197,13 +190,13 @@ TEST_F(GamePlaythrough, DISABLED_TheStoryFromTheTitleThroughTheThreeStagesToTheE
   const int differing = DifferingPixels(titleBefore, titleAfter);
   std::cout << "the title's 60th frame after the story differs from the one before it in " << differing
             << " pixels\n";
-  if (kTitleSetBackAfterStory) {
-    EXPECT_EQ(differing, 0) << "the title's 60th frame looks different after the story (pictures kept in "
-                            << work_.string() << ")";
-    if (differing != 0) {
-      SavePicture(titleBefore, work_ / "title_before.png");
-      SavePicture(titleAfter, work_ / "title_after.png");
-    }
+  // The stages load their own copies of the title's two models into the same slots; the
+  // end picture reads the common set again, so the title looks as it did.
+  EXPECT_EQ(differing, 0) << "the title's 60th frame looks different after the story (pictures kept in "
+                          << work_.string() << ")";
+  if (differing != 0) {
+    SavePicture(titleBefore, work_ / "title_before.png");
+    SavePicture(titleAfter, work_ / "title_after.png");
   }
 }
 
