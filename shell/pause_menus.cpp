@@ -215,16 +215,7 @@ void ResetStageToBoss() {
 
   shotEnableWord = 2;
   ResetPlayerMotionState();
-  stageScore = 0;
-
-  comboCount = 0;
-  comboBonusTotal = 0;
-  bestCombo = 0;
-  comboDisplayAge = 300;
-  bossTime = 0;
-  killCount = 0;
-  itemsCollected = 0;
-  eliminatedAllThisStage = 0;
+  ResetStageTallies();
   spawnedEnemyTotal = -1;  // the eliminated-all check cannot succeed after a boss retry
 
   for (BossPart& part : bossParts) part.active = 0;

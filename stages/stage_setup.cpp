@@ -131,6 +131,11 @@ void ResetPlayerAndScoreKeepingAimCheeseAndSpawns() {
   pauseDebounce = 0;
   damageFlashAge = 100;
   soundRequest = 0;
+  ResetStageTallies();
+  noDamageThisStage = 1;
+}
+
+void ResetStageTallies() {
   stageScore = 0;
   comboCount = 0;
   comboBonusTotal = 0;
@@ -140,7 +145,6 @@ void ResetPlayerAndScoreKeepingAimCheeseAndSpawns() {
   killCount = 0;
   itemsCollected = 0;
   eliminatedAllThisStage = 0;
-  noDamageThisStage = 1;
 }
 
 void ResetLockOn() {

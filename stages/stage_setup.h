@@ -24,6 +24,8 @@ void ResetLighting();
 // The heroine, gauges and score counters, all but the aim-toggle and cheese clocks and the
 // count of spawned enemies.
 void ResetPlayerAndScoreKeepingAimCheeseAndSpawns();
+// The stage's score, combo, boss time, kill and item tallies back to their start.
+void ResetStageTallies();
 // No target locked.
 void ResetLockOn();
 // The heroine's shots, hit sparks and the effect pools of the play, with the ten banners.
