@@ -16,10 +16,16 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # than full debug information.
 BUILD=build/ci
 FLAGS="-O1 -gline-tables-only"
+# Each stage says how long it took, so a slow run shows where the time went.
+stage_start=$SECONDS
+stage_done() { echo "== $1: $((SECONDS - stage_start)) s"; stage_start=$SECONDS; }
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_TESTS=ON \
   -DGAME_BENCH=ON -DGAME_FUZZ=ON -DCMAKE_CXX_FLAGS_DEBUG="$FLAGS" -DCMAKE_C_FLAGS_DEBUG="$FLAGS" >/dev/null
+stage_done configure
 cmake --build "$BUILD" -j "$JOBS"
+stage_done build
 (cd "$BUILD" && ctest -j "$JOBS" --output-on-failure --timeout 600)
+stage_done tests
 
 # Fuzz targets: libFuzzer, each run for a bounded time on its seed corpus, as many at once
 # as there are jobs.
@@ -45,4 +51,5 @@ for src in tests/fuzz/*.cpp; do
   fuzz_one "$(basename "$src" .cpp)" &
 done
 wait
+stage_done fuzz
 [ ! -e "$BUILD/fuzz-failed" ]
