@@ -16,7 +16,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # than full debug information. Each test suite runs in one process (a failing suite's output
 # names the failing test), the long plays each in their own and first. The tests' own code
 # builds unoptimised and on one precompiled header, in a third of the time: the game code
-# they drive keeps the build's flags, and the sanitizers check both alike.
+# they drive keeps the build's flags, and the sanitizers check both alike. LLVM's linker links
+# the many programs (every test, benchmark and fuzz target holds the whole game) faster.
 BUILD=build/ci
 FLAGS="-O1 -gline-tables-only"
 # Each stage says how long it took, so a slow run shows where the time went.
@@ -24,7 +25,8 @@ stage_start=$SECONDS
 stage_done() { echo "== $1: $((SECONDS - stage_start)) s"; stage_start=$SECONDS; }
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_TESTS=ON \
   -DGAME_TEST_GROUPS=ON -DGAME_TEST_CODE_FLAGS=-O0 -DGAME_TEST_PCH=ON \
-  -DGAME_BENCH=ON -DGAME_FUZZ=ON -DCMAKE_CXX_FLAGS_DEBUG="$FLAGS" -DCMAKE_C_FLAGS_DEBUG="$FLAGS" >/dev/null
+  -DGAME_BENCH=ON -DGAME_FUZZ=ON -DCMAKE_CXX_FLAGS_DEBUG="$FLAGS" -DCMAKE_C_FLAGS_DEBUG="$FLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 stage_done configure
 cmake --build "$BUILD" -j "$JOBS"
 stage_done build
