@@ -10,6 +10,9 @@ JOBS=${JOBS:-$(nproc)}
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The software GL driver draws in the calling thread: with every core busy running a test,
+# its helper threads would only add switching (the pictures are the same either way).
+export LP_NUM_THREADS=0
 
 # Its own folder: the compiler of a build folder cannot change once it is configured. Line
 # tables are all the sanitizer reports need (file and line of every frame) and build faster
