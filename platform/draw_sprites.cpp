@@ -12,6 +12,7 @@
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
+#include "platform/scene_internal.h"
 #include "platform/services.h"
 #include "platform/system.h"
 
@@ -248,13 +249,15 @@ void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count) {
   std::memcpy(room, vertices, sizeof(SpriteVertex) * static_cast<size_t>(count));
 }
 
-void CurrentBlendTintFilter(int& mode, int& strength, int& r, int& g, int& b, int& filter) {
-  mode = blendMode;
-  strength = blendStrength;
-  r = tintR;
-  g = tintG;
-  b = tintB;
-  filter = textureFilter;
+// The 3D side reads the 2D draw state for every primitive and model it draws (scene_bridge
+// holds the rest of its view of the 2D side).
+void Scene::KitBlendTint(BlendTint& out) {
+  out.mode = blendMode;
+  out.param = blendStrength;
+  out.r = tintR;
+  out.g = tintG;
+  out.b = tintB;
+  out.filter = textureFilter;
 }
 
 void TintedColor(uint32_t color, uint8_t out[4]) {

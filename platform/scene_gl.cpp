@@ -80,6 +80,8 @@ size_t quadIboQuads = 0;
 Scene::ShaderLocations locations;
 
 Scene::ImageTextureSource imageSource = nullptr;
+uint64_t imageSourceChanges = 0;
+uint64_t viewProjectionChanges = 0;  // ViewProjectionMatrix made anew
 Scene::BlendTintSource blendSource = nullptr;
 ObjectHandle lastDrawTarget = -2;
 constexpr ObjectHandle kNoDrawTarget = -3;  // forces the next sync to reset the camera
@@ -616,7 +618,11 @@ namespace Scene {
 
 const PrimitiveMaterial& CurrentPrimitiveMaterial() { return scene.material; }
 
-void SetImageTextureSource(ImageTextureSource source) { imageSource = source; }
+void SetImageTextureSource(ImageTextureSource source) {
+  imageSource = source;
+  ++imageSourceChanges;
+}
+uint64_t ImageTextureSourceChanges() { return imageSourceChanges; }
 bool LookupImageTexture(ObjectHandle image, ImageTexture& out) { return imageSource && image != -1 && imageSource(image, out); }
 void SetBlendTintSource(BlendTintSource source) { blendSource = source; }
 BlendTint CurrentBlendTint() {
@@ -751,6 +757,7 @@ const Matrix4x4& ViewProjectionMatrix() {
   lastProduct = MultiplyMatrices(ViewMatrix(), ProjectionMatrix());
   last = now;
   haveLast = true;
+  ++viewProjectionChanges;
   return lastProduct;
 }
 
@@ -761,6 +768,56 @@ void CurrentViewport(int& width, int& height) {
   if (sceneReady) CurrentGlViewport(vp);
   width = vp[2] > 0 ? vp[2] : 1280;
   height = vp[3] > 0 ? vp[3] : 720;
+}
+
+int BoxSideOfView(const Transform3x4& m, Vector3 boxMin, Vector3 boxMax) {
+  // The six planes of the view volume in the world, w - x, w + x, w - y, w + y, w - z and
+  // w + z of the clip coordinates (inside where positive), made again when the camera moves.
+  // Each plane's `size` bounds the parts its two clip coordinates are summed from, which
+  // the corner by corner test rounds apart before it compares them.
+  struct Planes {
+    uint64_t made = 0;
+    float n[6][4];
+    float size[6][4];
+  };
+  static Planes planes;
+  const Matrix4x4& vp = ViewProjectionMatrix();
+  if (planes.made != viewProjectionChanges) {
+    for (int p = 0; p < 6; ++p) {
+      const int axis = p / 2;
+      const float sign = p % 2 == 0 ? -1.0f : 1.0f;
+      for (int i = 0; i < 4; ++i) {
+        planes.n[p][i] = vp.m[i][3] + sign * vp.m[i][axis];
+        planes.size[p][i] = std::fabs(vp.m[i][3]) + std::fabs(vp.m[i][axis]);
+      }
+    }
+    planes.made = viewProjectionChanges;
+  }
+  // The box's centre and half axes in the world.
+  const float centre[3] = {(boxMin.x + boxMax.x) * 0.5f, (boxMin.y + boxMax.y) * 0.5f, (boxMin.z + boxMax.z) * 0.5f};
+  const float half[3] = {(boxMax.x - boxMin.x) * 0.5f, (boxMax.y - boxMin.y) * 0.5f, (boxMax.z - boxMin.z) * 0.5f};
+  float c[3], axes[3][3], reach[3];
+  for (int row = 0; row < 3; ++row) {
+    c[row] = m.m[row][0] * centre[0] + m.m[row][1] * centre[1] + m.m[row][2] * centre[2] + m.m[row][3];
+    reach[row] = std::fabs(c[row]);
+    for (int k = 0; k < 3; ++k) {
+      axes[k][row] = m.m[row][k] * half[k];
+      reach[row] += std::fabs(axes[k][row]);
+    }
+  }
+  int side = 1;
+  for (int p = 0; p < 6; ++p) {
+    const float* n = planes.n[p];
+    const float* size = planes.size[p];
+    // The most inside corner's value: the centre's plus each half axis turned inward.
+    float best = n[0] * c[0] + n[1] * c[1] + n[2] * c[2] + n[3];
+    for (int k = 0; k < 3; ++k) best += std::fabs(n[0] * axes[k][0] + n[1] * axes[k][1] + n[2] * axes[k][2]);
+    // Far past the rounding of the corner by corner sums either way, or unsure.
+    const float margin = 1e-5f * (size[0] * reach[0] + size[1] * reach[1] + size[2] * reach[2] + size[3]);
+    if (best < -margin) return -1;
+    if (best <= margin) side = 0;
+  }
+  return side;
 }
 
 bool IsBoxOutsideView(const Vector3 corners[8]) {

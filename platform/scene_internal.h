@@ -23,6 +23,8 @@ struct ImageTexture {
 using ImageTextureSource = bool (*)(ObjectHandle image, ImageTexture& out);
 void SetImageTextureSource(ImageTextureSource source);
 bool LookupImageTexture(ObjectHandle image, ImageTexture& out);
+// How many times the image source has been set: answers kept from the old one no longer hold.
+uint64_t ImageTextureSourceChanges();
 
 // The 2D side's current blend mode (0 none, 1 alpha, 2 add, 3 subtract), strength, draw
 // tint (0..255 each) and texture filter (0 nearest, 1 bilinear, 2 anisotropic).
@@ -56,6 +58,10 @@ Vector3 CameraEye();
 void CurrentViewport(int& width, int& height);
 // All eight corners lie outside one plane of the current view volume.
 bool IsBoxOutsideView(const Vector3 corners[8]);
+// The same answer for the box (boxMin, boxMax) placed by `m`, found without its corners
+// where it is clear: -1 outside (IsBoxOutsideView would say so), 1 not outside, 0 when the
+// box lies so near a plane that only IsBoxOutsideView on its corners can tell.
+int BoxSideOfView(const Transform3x4& m, Vector3 boxMin, Vector3 boxMax);
 
 // ---- Lit shader shared by the primitives and the model renderer ----
 constexpr int MAX_SHADER_BONES = 56;
