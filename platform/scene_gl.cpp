@@ -80,9 +80,7 @@ size_t quadIboQuads = 0;
 Scene::ShaderLocations locations;
 
 Scene::ImageTextureSource imageSource = nullptr;
-uint64_t imageSourceChanges = 0;
 uint64_t viewProjectionChanges = 0;  // ViewProjectionMatrix made anew
-Scene::BlendTintSource blendSource = nullptr;
 ObjectHandle lastDrawTarget = -2;
 constexpr ObjectHandle kNoDrawTarget = -3;  // forces the next sync to reset the camera
 std::map<int, GLuint> samplers;
@@ -421,8 +419,8 @@ bool InitSceneModule() {
   scene = SceneState{};
   scene.defaultLight = MakeDefaultLight();
   lights.ReleaseIf([](const LightRecord&) { return true; });
-  imageSource = Scene::KitImageTexture;
-  blendSource = Scene::KitBlendTint;
+  Scene::SetImageTextureSource(Scene::KitImageTexture);
+  Scene::SetBlendTintSource(Scene::KitBlendTint);
   lastDrawTarget = -2;
   if (!BuildProgram()) return false;
   glGenVertexArrays(1, &primitiveVao);
@@ -436,6 +434,7 @@ bool InitSceneModule() {
 void ShutdownSceneModule() {
   if (!sceneReady) return;
   FlushGraphicsBatch();
+  ++Scene::imageTextureSourceChanges;  // answers kept from now on were given by a live scene
   TerminateModelSystem();
   ShutdownModelRenderer();
   for (auto& entry : samplers) glDeleteSamplers(1, &entry.second);
@@ -620,16 +619,10 @@ const PrimitiveMaterial& CurrentPrimitiveMaterial() { return scene.material; }
 
 void SetImageTextureSource(ImageTextureSource source) {
   imageSource = source;
-  ++imageSourceChanges;
+  ++imageTextureSourceChanges;
 }
-uint64_t ImageTextureSourceChanges() { return imageSourceChanges; }
 bool LookupImageTexture(ObjectHandle image, ImageTexture& out) { return imageSource && image != -1 && imageSource(image, out); }
-void SetBlendTintSource(BlendTintSource source) { blendSource = source; }
-BlendTint CurrentBlendTint() {
-  BlendTint t;
-  if (blendSource) blendSource(t);
-  return t;
-}
+void SetBlendTintSource(BlendTintSource source) { blendTintSource = source; }
 
 void NoteScreenTargetSelected() { lastDrawTarget = kNoDrawTarget; }
 
@@ -771,53 +764,52 @@ void CurrentViewport(int& width, int& height) {
 }
 
 int BoxSideOfView(const Transform3x4& m, Vector3 boxMin, Vector3 boxMax) {
-  // The six planes of the view volume in the world, w - x, w + x, w - y, w + y, w - z and
-  // w + z of the clip coordinates (inside where positive), made again when the camera moves.
-  // Each plane's `size` bounds the parts its two clip coordinates are summed from, which
-  // the corner by corner test rounds apart before it compares them.
-  struct Planes {
+  // Four floats side by side: world x, y, z (and 0), or clip x, y, z and w. A world point p
+  // goes to p.x row 0 + p.y row 1 + p.z row 2 + row 3 of the view-projection matrix.
+  using Lanes = float __attribute__((vector_size(16)));
+  using Bits = int __attribute__((vector_size(16)));
+  const auto abs = [](Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(v) & 0x7fffffff); };
+  const auto w = [](Lanes v) { return Lanes{v[3], v[3], v[3], v[3]}; };
+  struct Rows {
     uint64_t made = 0;
-    float n[6][4];
-    float size[6][4];
+    Lanes row[4];
+    Lanes size[4];  // the rows' magnitudes, to bound the rounding of sums of their parts
   };
-  static Planes planes;
+  static Rows rows;
   const Matrix4x4& vp = ViewProjectionMatrix();
-  if (planes.made != viewProjectionChanges) {
-    for (int p = 0; p < 6; ++p) {
-      const int axis = p / 2;
-      const float sign = p % 2 == 0 ? -1.0f : 1.0f;
-      for (int i = 0; i < 4; ++i) {
-        planes.n[p][i] = vp.m[i][3] + sign * vp.m[i][axis];
-        planes.size[p][i] = std::fabs(vp.m[i][3]) + std::fabs(vp.m[i][axis]);
-      }
+  if (rows.made != viewProjectionChanges) {
+    for (int i = 0; i < 4; ++i) {
+      rows.row[i] = Lanes{vp.m[i][0], vp.m[i][1], vp.m[i][2], vp.m[i][3]};
+      rows.size[i] = abs(rows.row[i]);
     }
-    planes.made = viewProjectionChanges;
+    rows.made = viewProjectionChanges;
   }
-  // The box's centre and half axes in the world.
-  const float centre[3] = {(boxMin.x + boxMax.x) * 0.5f, (boxMin.y + boxMax.y) * 0.5f, (boxMin.z + boxMax.z) * 0.5f};
-  const float half[3] = {(boxMax.x - boxMin.x) * 0.5f, (boxMax.y - boxMin.y) * 0.5f, (boxMax.z - boxMin.z) * 0.5f};
-  float c[3], axes[3][3], reach[3];
-  for (int row = 0; row < 3; ++row) {
-    c[row] = m.m[row][0] * centre[0] + m.m[row][1] * centre[1] + m.m[row][2] * centre[2] + m.m[row][3];
-    reach[row] = std::fabs(c[row]);
-    for (int k = 0; k < 3; ++k) {
-      axes[k][row] = m.m[row][k] * half[k];
-      reach[row] += std::fabs(axes[k][row]);
-    }
+  // The box's centre and half axes in the world, and how far from the origin it reaches.
+  Lanes column[4];
+  for (int k = 0; k < 4; ++k) column[k] = Lanes{m.m[0][k], m.m[1][k], m.m[2][k], 0};
+  const Lanes centre = (boxMin.x + boxMax.x) * 0.5f * column[0] + (boxMin.y + boxMax.y) * 0.5f * column[1] +
+                       (boxMin.z + boxMax.z) * 0.5f * column[2] + column[3];
+  const Lanes axes[3] = {(boxMax.x - boxMin.x) * 0.5f * column[0], (boxMax.y - boxMin.y) * 0.5f * column[1],
+                         (boxMax.z - boxMin.z) * 0.5f * column[2]};
+  const Lanes reach = abs(centre) + abs(axes[0]) + abs(axes[1]) + abs(axes[2]);
+  const Lanes* r = rows.row;
+  const Lanes clipCentre = centre[0] * r[0] + centre[1] * r[1] + centre[2] * r[2] + r[3];
+  // The most inside corner's w - v and w + v for each of x, y and z: the centre's plus each
+  // half axis turned inward.
+  Lanes below = w(clipCentre) - clipCentre, above = w(clipCentre) + clipCentre;
+  for (const Lanes& a : axes) {
+    const Lanes clipAxis = a[0] * r[0] + a[1] * r[1] + a[2] * r[2];
+    below += abs(w(clipAxis) - clipAxis);
+    above += abs(w(clipAxis) + clipAxis);
   }
-  int side = 1;
-  for (int p = 0; p < 6; ++p) {
-    const float* n = planes.n[p];
-    const float* size = planes.size[p];
-    // The most inside corner's value: the centre's plus each half axis turned inward.
-    float best = n[0] * c[0] + n[1] * c[1] + n[2] * c[2] + n[3];
-    for (int k = 0; k < 3; ++k) best += std::fabs(n[0] * axes[k][0] + n[1] * axes[k][1] + n[2] * axes[k][2]);
-    // Far past the rounding of the corner by corner sums either way, or unsure.
-    const float margin = 1e-5f * (size[0] * reach[0] + size[1] * reach[1] + size[2] * reach[2] + size[3]);
-    if (best < -margin) return -1;
-    if (best <= margin) side = 0;
-  }
-  return side;
+  // Far past the rounding of the corner by corner sums either way, or unsure.
+  const Lanes size = reach[0] * rows.size[0] + reach[1] * rows.size[1] + reach[2] * rows.size[2] + rows.size[3];
+  const Lanes margin = 1e-5f * (size + w(size));
+  const Bits xyz = {-1, -1, -1, 0};
+  const Bits out = ((below < -margin) | (above < -margin)) & xyz;
+  const Bits in = (below > margin) & (above > margin) & xyz;
+  if (out[0] | out[1] | out[2]) return -1;
+  return (in[0] & in[1] & in[2]) ? 1 : 0;
 }
 
 bool IsBoxOutsideView(const Vector3 corners[8]) {

@@ -23,8 +23,10 @@ struct ImageTexture {
 using ImageTextureSource = bool (*)(ObjectHandle image, ImageTexture& out);
 void SetImageTextureSource(ImageTextureSource source);
 bool LookupImageTexture(ObjectHandle image, ImageTexture& out);
-// How many times the image source has been set: answers kept from the old one no longer hold.
-uint64_t ImageTextureSourceChanges();
+// Counts the settings of the image source and the ends of the scene: answers kept from
+// before no longer hold.
+inline uint64_t imageTextureSourceChanges = 0;
+inline uint64_t ImageTextureSourceChanges() { return imageTextureSourceChanges; }
 
 // The 2D side's current blend mode (0 none, 1 alpha, 2 add, 3 subtract), strength, draw
 // tint (0..255 each) and texture filter (0 nearest, 1 bilinear, 2 anisotropic).
@@ -36,7 +38,13 @@ struct BlendTint {
 };
 using BlendTintSource = void (*)(BlendTint& out);
 void SetBlendTintSource(BlendTintSource source);
-BlendTint CurrentBlendTint();
+// Read for every primitive and model drawn: set by SetBlendTintSource only.
+inline BlendTintSource blendTintSource = nullptr;
+inline BlendTint CurrentBlendTint() {
+  BlendTint t;
+  if (blendTintSource) blendTintSource(t);
+  return t;
+}
 
 // The 2D side's own sources, installed when the scene starts.
 bool KitImageTexture(ObjectHandle image, ImageTexture& out);

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/draw_batch.h"
@@ -109,7 +110,9 @@ Tint TintOf(const Scene::BlendTint& bt) {
 // Runs of primitives mostly keep their tint or change one part of it: the last one made is
 // kept.
 bool SameBlendTint(const Scene::BlendTint& a, const Scene::BlendTint& b) {
-  return a.mode == b.mode && a.param == b.param && a.r == b.r && a.g == b.g && a.b == b.b;
+  // mode, param, r, g and b lie side by side.
+  static_assert(offsetof(Scene::BlendTint, b) == 4 * sizeof(int));
+  return std::memcmp(&a, &b, 5 * sizeof(int)) == 0;
 }
 struct LastTint {
   Scene::BlendTint blendTint;
@@ -335,8 +338,8 @@ void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t d
 
 // A camera-facing quad: corners at (right, up) offsets from position, showing the picture
 // corners u, v.
-void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float u[4], const float v[4],
-                       unsigned texture, int transparent) {
+[[gnu::always_inline]] inline void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float u[4],
+                                                     const float v[4], unsigned texture, int transparent) {
   const Scene::BlendTint bt = Scene::CurrentBlendTint();
   PendingPictures& run = pendingPictures;
   const bool alpha = transparent != 0;
@@ -370,6 +373,7 @@ void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float 
   const Lanes right = {run.right.x, run.right.y, run.right.z, 0};
   const Lanes up = {run.up.x, run.up.y, run.up.z, 0};
   const Lanes at = {position.x, position.y, position.z, 0};
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     const Lanes p = at + (right * offsets[i][0] + up * offsets[i][1]);
     PictureVertex& vertex = out[i];
@@ -385,7 +389,7 @@ const float kWholePicture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 // A picture as the billboards show it: its texture and the texture coordinates of its
 // corners. Runs of billboards show one picture again and again: the last one looked up is
-// kept while the image source and the kit's images stay as they were.
+// kept while the image source, the scene and the kit's images stay as they were.
 struct PictureLook {
   ObjectHandle image = -1;
   uint64_t sourceChanges = 0;
@@ -398,8 +402,9 @@ const PictureLook* LookUpPicture(ObjectHandle image) {
   static PictureLook last;
   const uint64_t sources = Scene::ImageTextureSourceChanges();
   const uint64_t releases = ImageReleaseCount();
+  // An answer kept was given while the scene ran, and the scene has not ended since.
   if (image == last.image && sources == last.sourceChanges && releases == last.imageReleases && image != -1) {
-    return Scene::LitProgramReady() ? &last : nullptr;
+    return &last;
   }
   Scene::ImageTexture tex;
   if (!Scene::LookupImageTexture(image, tex) || !Scene::LitProgramReady()) return nullptr;
@@ -440,6 +445,7 @@ int DrawBillboard(Vector3 position, float centreX, float centreY, float size, fl
   const float dxc[2] = {dx[0] * c, dx[1] * c}, dxs[2] = {-dx[0] * s, -dx[1] * s};
   const float dyc[2] = {dy[0] * c, dy[1] * c}, dys[2] = {dy[0] * s, dy[1] * s};
   float offsets[4][2];
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     const int x = kWholePicture[i][0] != 0, y = kWholePicture[i][1] != 0;
     // A positive angle turns the picture clockwise on the screen.
