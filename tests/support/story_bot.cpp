@@ -584,10 +584,10 @@ void Bot::FightWorm() {
 }
 
 // Out of the way of the worm's head while it runs through the sand toward her: across its
-// line, with a dash when it is near.
+// line, with a dash when it is near. High over a coil it cannot reach her.
 bool Bot::FleeWormHead() {
   const BossRecord& boss = StageBoss();
-  if (boss.contactDamage != 1 || boss.pos.y < -2300 || boss.pos.y > 2400) return false;
+  if (boss.contactDamage != 1 || boss.pos.y < -1600 || boss.pos.y > 1600) return false;
   const double mx = std::cos(-boss.yaw), mz = std::sin(-boss.yaw);
   const double rx = playerPos.x - boss.pos.x, rz = playerPos.z - boss.pos.z;
   const double d = std::sqrt(rx * rx + rz * rz);
