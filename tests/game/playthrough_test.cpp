@@ -69,7 +69,7 @@ void SavePicture(const TitlePicture& picture, const std::filesystem::path& path)
 class GamePlaythrough : public GameRunTest {};
 
 TEST_F(GamePlaythrough, TheStoryFromTheTitleThroughTheThreeStagesToTheEndPictureAndBack) {
-  constexpr int64_t kMaxPumps = 2000000;  // loading screens pump too; a stuck story closes the window
+  constexpr int64_t kMaxPumps = 400000;  // about four times a whole story; a stuck story closes the window
   Bot bot;
   bool timedOut = false;
   TitlePicture titleBefore, titleAfter;
