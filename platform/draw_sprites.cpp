@@ -50,6 +50,8 @@ int blendMode = BLEND_NONE;
 int blendStrength = 255;
 int tintR = 255, tintG = 255, tintB = 255;
 int textureFilter = 1;
+// Counts the changes of the four above (the 3D side keeps what it read while it stays).
+uint64_t blendTintChangeCount = 0;
 
 const char* VERTEX_SHADER = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
@@ -181,6 +183,7 @@ bool InitSpriteRenderer() {
   blendMode = BLEND_NONE;
   blendStrength = 255;
   tintR = tintG = tintB = 255;
+  ++blendTintChangeCount;
   return true;
 }
 
@@ -260,6 +263,8 @@ void Scene::KitBlendTint(BlendTint& out) {
   out.filter = textureFilter;
 }
 
+const uint64_t* Scene::KitBlendTintChanges() { return &blendTintChangeCount; }
+
 void TintedColor(uint32_t color, uint8_t out[4]) {
   int r = static_cast<int>((color >> 16) & 0xFF), g = static_cast<int>((color >> 8) & 0xFF),
       b = static_cast<int>(color & 0xFF);
@@ -273,6 +278,7 @@ int SetBlendMode(int mode, int strength) {
   if (mode < BLEND_NONE || mode > BLEND_SUBTRACT) return -1;
   blendMode = mode;
   blendStrength = std::clamp(strength, 0, 255);
+  ++blendTintChangeCount;
   return 0;
 }
 
@@ -280,12 +286,14 @@ int SetDrawTint(int r, int g, int b) {
   tintR = Channel(r);
   tintG = Channel(g);
   tintB = Channel(b);
+  ++blendTintChangeCount;
   return 0;
 }
 
 int SetTextureFilter(int mode) {
   if (mode < 0 || mode > 2) return -1;
   textureFilter = mode;
+  ++blendTintChangeCount;
   return 0;
 }
 

@@ -420,7 +420,7 @@ bool InitSceneModule() {
   scene.defaultLight = MakeDefaultLight();
   lights.ReleaseIf([](const LightRecord&) { return true; });
   Scene::SetImageTextureSource(Scene::KitImageTexture);
-  Scene::SetBlendTintSource(Scene::KitBlendTint);
+  Scene::SetBlendTintSource(Scene::KitBlendTint, Scene::KitBlendTintChanges());
   lastDrawTarget = -2;
   if (!BuildProgram()) return false;
   glGenVertexArrays(1, &primitiveVao);
@@ -622,7 +622,10 @@ void SetImageTextureSource(ImageTextureSource source) {
   ++imageTextureSourceChanges;
 }
 bool LookupImageTexture(ObjectHandle image, ImageTexture& out) { return imageSource && image != -1 && imageSource(image, out); }
-void SetBlendTintSource(BlendTintSource source) { blendTintSource = source; }
+void SetBlendTintSource(BlendTintSource source, const uint64_t* changes) {
+  blendTintSource = source;
+  blendTintChanges = changes;
+}
 
 void NoteScreenTargetSelected() { lastDrawTarget = kNoDrawTarget; }
 

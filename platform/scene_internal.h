@@ -37,9 +37,12 @@ struct BlendTint {
   int filter = 0;
 };
 using BlendTintSource = void (*)(BlendTint& out);
-void SetBlendTintSource(BlendTintSource source);
+// `changes`, where the source keeps one, counts the changes of what it gives: an answer
+// read at one count holds while the count stays.
+void SetBlendTintSource(BlendTintSource source, const uint64_t* changes = nullptr);
 // Read for every primitive and model drawn: set by SetBlendTintSource only.
 inline BlendTintSource blendTintSource = nullptr;
+inline const uint64_t* blendTintChanges = nullptr;
 inline BlendTint CurrentBlendTint() {
   BlendTint t;
   if (blendTintSource) blendTintSource(t);
@@ -49,6 +52,7 @@ inline BlendTint CurrentBlendTint() {
 // The 2D side's own sources, installed when the scene starts.
 bool KitImageTexture(ObjectHandle image, ImageTexture& out);
 void KitBlendTint(BlendTint& out);
+const uint64_t* KitBlendTintChanges();
 ObjectHandle CurrentDrawTarget();
 // Selecting the screen as the draw target puts the camera back to its screen default;
 // every camera use checks for that change first.

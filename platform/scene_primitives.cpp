@@ -338,9 +338,32 @@ void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t d
 
 // A camera-facing quad: corners at (right, up) offsets from position, showing the picture
 // corners u, v.
+// The blend and tint last read with their vertex tint, kept while the source's count of
+// changes stays (a source that keeps none is read every time).
+struct SeenBlendTint {
+  const uint64_t* counter = nullptr;
+  uint64_t count = 0;
+  Scene::BlendTint blendTint;
+  Tint tint{};
+};
+SeenBlendTint seenBlendTint;
+
+const SeenBlendTint& CurrentPictureTint() {
+  SeenBlendTint& seen = seenBlendTint;
+  const uint64_t* counter = Scene::blendTintChanges;
+  if (!counter || counter != seen.counter || *counter != seen.count) {
+    seen.blendTint = Scene::CurrentBlendTint();
+    seen.tint = CachedTintOf(seen.blendTint);
+    seen.counter = counter;
+    seen.count = counter ? *counter : 0;
+  }
+  return seen;
+}
+
 [[gnu::always_inline]] inline void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float u[4],
                                                      const float v[4], unsigned texture, int transparent) {
-  const Scene::BlendTint bt = Scene::CurrentBlendTint();
+  const SeenBlendTint& seen = CurrentPictureTint();
+  const Scene::BlendTint& bt = seen.blendTint;
   PendingPictures& run = pendingPictures;
   const bool alpha = transparent != 0;
   PictureVertex* out;
@@ -367,7 +390,7 @@ void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t d
     run.filter = bt.filter;
     run.blendMode = bt.mode;
   }
-  const Tint& tint = CachedTintOf(bt);
+  const Tint& tint = seen.tint;
   // x, y and z side by side: each lane is summed as position + (right x ox + up x oy).
   using Lanes = float __attribute__((vector_size(16)));
   const Lanes right = {run.right.x, run.right.y, run.right.z, 0};
@@ -398,7 +421,7 @@ struct PictureLook {
   float u[4], v[4];
 };
 
-const PictureLook* LookUpPicture(ObjectHandle image) {
+[[gnu::always_inline]] inline const PictureLook* LookUpPicture(ObjectHandle image) {
   static PictureLook last;
   const uint64_t sources = Scene::ImageTextureSourceChanges();
   const uint64_t releases = ImageReleaseCount();
