@@ -78,7 +78,6 @@ struct PendingPictures {
 };
 PendingPictures pendingPictures;
 
-
 Vector3 Add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 Sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector3 Scale(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -336,8 +335,6 @@ void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t d
   EndPrimitive(DrawShapeRun);
 }
 
-// A camera-facing quad: corners at (right, up) offsets from position, showing the picture
-// corners u, v.
 // The blend and tint last read with their vertex tint, kept while the source's count of
 // changes stays (a source that keeps none is read every time).
 struct SeenBlendTint {
@@ -360,6 +357,8 @@ const SeenBlendTint& CurrentPictureTint() {
   return seen;
 }
 
+// A camera-facing quad: corners at (right, up) offsets from position, showing the picture
+// corners u, v.
 [[gnu::always_inline]] inline void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float u[4],
                                                      const float v[4], unsigned texture, int transparent) {
   const SeenBlendTint& seen = CurrentPictureTint();
