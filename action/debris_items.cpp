@@ -224,6 +224,8 @@ void UpdateDrawItemSparkles() {
   PlayKit::EnableDepthTest3D(1);
   PlayKit::EnableDepthWrite3D(0);
   PlayKit::SetDrawTint(128, 128, 128);
+  // Sparkles of one age share their strength: it is set when it changes.
+  int strengthSet = -1;
   for (ItemDrop& drop : itemDrops) {
     for (Item& item : drop.items) {
       for (ItemSparkle& s : item.sparkles) {
@@ -238,7 +240,10 @@ void UpdateDrawItemSparkles() {
           s.active = 0;
           continue;
         }
-        PlayKit::SetBlendMode(Kit::BLEND_ADD, 128 - s.age);
+        if (128 - s.age != strengthSet) {
+          strengthSet = 128 - s.age;
+          PlayKit::SetBlendMode(Kit::BLEND_ADD, strengthSet);
+        }
         PlayKit::DrawBillboard(s.position, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
       }
     }

@@ -134,11 +134,17 @@ void UpdateDrawParticleRecords(Record (&table)[N], int life, int factor, ObjectH
   for (Record& record : table) {
     if (record.active == 0) continue;
     const int a = record.age;
+    // Blend and tint depend on the record alone: set before its first particle is drawn,
+    // they hold for the others.
+    bool looked = false;
     for (Particle& p : record.particles) {
       if (p.active >= 1) {
         move(p);
-        PlayKit::SetBlendMode(BLEND_ADD, factor * (life - a));
-        TintParticle(record.colourType, a, heart);
+        if (!looked) {
+          PlayKit::SetBlendMode(BLEND_ADD, factor * (life - a));
+          TintParticle(record.colourType, a, heart);
+          looked = true;
+        }
         PlayKit::DrawBillboard(p.position, 0.5f, 0.5f, p.size, p.rotation, image, 1);
       }
       if (a > life) {
@@ -192,6 +198,7 @@ void UpdateDrawSmoke() {
   for (SmokePuff& puff : smokePuffs) {
     if (puff.type < 1) continue;
     const int a = std::max(puff.age, 1);
+    bool looked = false;  // the puff's blend and tint are set
     for (Particle& p : puff.particles) {
       if (p.active == 1) {
         p.position.x = static_cast<float>(p.position.x + std::cos(p.direction) * p.speed / a);
@@ -200,10 +207,11 @@ void UpdateDrawSmoke() {
         p.size += 5;
         p.width += 10;
         // A record ended by an earlier particle this frame keeps the blend its last type set.
-        if (puff.type >= 1 && puff.type <= 4) {
+        if (puff.type >= 1 && puff.type <= 4 && !looked) {
           const SmokeLook& look = kSmokeLooks[puff.type];
           PlayKit::SetBlendMode(look.blendMode, look.factor * (look.fadeFrames - a));
           ApplyTint(look.tint);
+          looked = true;
         }
         PlayKit::DrawBillboardQuad(p.position, -p.width, p.size, p.width, p.size, p.width, -p.size, -p.width, -p.size,
                                    effectImages[3], 1);
@@ -299,6 +307,8 @@ void UpdateDrawRingEffects() {
     }
     // Sparks fly out fast and slow down; a frame of 0 steps like frame 1.
     const float step = static_cast<float>(std::max(t, 1));
+    // The ring's tint, and the blend of each spark kind, are set once they change.
+    int blendSet = -1;
     for (RingSpark& s : ring.sparks) {
       if (s.active < 1) continue;
       const SineCosine yaw = AngleSines::Of(s.yaw);
@@ -306,9 +316,15 @@ void UpdateDrawRingEffects() {
       s.position.y = s.position.y + AngleSines::Of(s.pitch).sine * s.speed / step;
       s.position.z = s.position.z + yaw.sine * s.speed / step;
       s.size -= 0.05f * t;
-      PlayKit::SetBlendMode(s.active == 2 ? BLEND_SUBTRACT : BLEND_ADD, 255 - 8 * t);
-      PlayKit::SetDrawTint(static_cast<int>(ring.colour.r * 255), static_cast<int>(ring.colour.g * 255),
-                           static_cast<int>(ring.colour.b * 255));
+      const int blend = s.active == 2 ? BLEND_SUBTRACT : BLEND_ADD;
+      if (blend != blendSet) {
+        PlayKit::SetBlendMode(blend, 255 - 8 * t);
+        if (blendSet < 0) {
+          PlayKit::SetDrawTint(static_cast<int>(ring.colour.r * 255), static_cast<int>(ring.colour.g * 255),
+                               static_cast<int>(ring.colour.b * 255));
+        }
+        blendSet = blend;
+      }
       PlayKit::DrawBillboard(s.position, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
     }
     ring.frame += 1;

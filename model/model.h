@@ -71,6 +71,8 @@ int DestroyHandleRecord(ObjectHandle handle);
 // The full handle check of the model operations: system started, live handle of the
 // right kind, no background load pending. nullptr on failure.
 Model* FindModel(ObjectHandle handle);
+// A look number no model has had (Model::lookVersion).
+uint64_t NextModelLook();
 ModelBase* FindModelBase(ObjectHandle handle);
 // As above but also returns records that are still loading (the loader's own use).
 Model* FindModelAnyState(ObjectHandle handle);

@@ -72,6 +72,9 @@ RenderList RenderListOf(BaseTriangleList& list) {
 void DrawMeshOnDevice(Model& model, ModelMesh& mesh) {
   const BaseMesh& bm = *mesh.base;
   const ModelFrame& frame = *mesh.frame;
+  const int meshIndex = static_cast<int>(&mesh - model.meshes);
+  // Drawn again in the look it was last handed over in: only the matrix is new.
+  if (DrawModelMeshAgain(&mesh, model.lookVersion, meshIndex, frame.worldMatrix)) return;
   const ModelMaterial& mat = *mesh.material;
   const DrawAppearance& app = mesh.combinedAppearance;
   const bool scales = app.usesColorScale != 0;
@@ -81,7 +84,9 @@ void DrawMeshOnDevice(Model& model, ModelMesh& mesh) {
     return;
   }
   RenderMeshDraw d;
-  d.meshIndex = static_cast<int>(&mesh - model.meshes);
+  d.meshIndex = meshIndex;
+  d.key = &mesh;
+  d.look = model.lookVersion;
   d.blendMode = mesh.blendModeOverride != -1 ? mesh.blendModeOverride : mat.blendMode;
   d.blendParam = mesh.blendParamOverride != -1 ? mesh.blendParamOverride : mat.blendParam;
   d.opacity = app.opacity;
@@ -217,9 +222,14 @@ void DrawModelBody(Model& model) {
     if (IsDirty(f.appearanceBits)) PropagateDrawAppearance(model, &f, nullptr);
     if (!f.combinedAppearance.visible) continue;
     if (!bf.noBoxCulling) {
-      Vector3 corners[8];
-      BoxCornersInWorld(bf, f.worldMatrix, corners);
-      if (IsBoxOutsideViewFrustum(corners) == 1) continue;
+      // Most boxes lie clearly inside or outside; the others are decided by their corners.
+      int outside = IsPlacedBoxOutsideViewFrustum(f.worldMatrix, bf.boxMin, bf.boxMax);
+      if (outside < 0) {
+        Vector3 corners[8];
+        BoxCornersInWorld(bf, f.worldMatrix, corners);
+        outside = IsBoxOutsideViewFrustum(corners);
+      }
+      if (outside == 1) continue;
     }
     for (int mi = 0; mi < bf.meshCount; ++mi) {
       ModelMesh& mesh = f.meshes[mi];

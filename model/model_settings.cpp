@@ -19,9 +19,12 @@ bool SameBits(const FloatColor& a, const FloatColor& b) {
 }
 bool IsExactlyOne(const FloatColor& c) { return c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f; }
 
-void Flush() {
+// The model's look is about to change: pending drawing is drawn out first, and the meshes
+// drawn from now on are prepared again.
+void Flush(Model& m) {
   FlushBatchedVertices();
   FlushModelDrawBatch();
+  m.lookVersion = NextModelLook();
 }
 
 void MarkAllMatrices(Model& m) {
@@ -97,7 +100,7 @@ int SetModelOpacity(ObjectHandle handle, float rate) {
   if (rate > 1.0f) rate = 1.0f;
   if (SameBits(rate, m->appearance.opacity)) return 0;
   m->appearance.opacity = rate;
-  Flush();
+  Flush(*m);
   MarkAllAppearance(*m);
   return 0;
 }
@@ -108,7 +111,7 @@ int SetModelVisible(ObjectHandle handle, int visible) {
   uint8_t v = static_cast<uint8_t>(visible & 0xFF);
   if (v == m->appearance.visible) return 0;
   m->appearance.visible = v;
-  Flush();
+  Flush(*m);
   MarkAllAppearance(*m);
   return 0;
 }
@@ -129,7 +132,7 @@ int SetModelEmissiveScale(ObjectHandle handle, FloatColor c) {
   Model* m = Find(handle);
   if (!m) return -1;
   if (!SetAppearanceEmissiveScale(m->appearance, nullptr, c)) return 0;
-  Flush();
+  Flush(*m);
   MarkAllAppearance(*m);
   return 0;
 }
@@ -139,7 +142,7 @@ int SetMaterialBlendMode(ObjectHandle handle, int material, int mode) {
   ModelMaterial* mat = FindMaterial(handle, material, m);
   if (!mat) return -1;
   if (mat->blendMode == mode) return 0;
-  Flush();
+  Flush(*m);
   mat->blendMode = mode;
   MarkMeshesOfMaterial(*m, mat);
   return 0;
@@ -150,7 +153,7 @@ int SetMaterialBlendParam(ObjectHandle handle, int material, int param) {
   ModelMaterial* mat = FindMaterial(handle, material, m);
   if (!mat) return -1;
   if (mat->blendParam == param) return 0;
-  Flush();
+  Flush(*m);
   mat->blendParam = param;
   MarkMeshesOfMaterial(*m, mat);
   return 0;
@@ -161,7 +164,7 @@ int SetMaterialEmissiveColor(ObjectHandle handle, int material, FloatColor c) {
   ModelMaterial* mat = FindMaterial(handle, material, m);
   if (!mat) return -1;
   if (SameBits(mat->emissiveColor, c)) return 0;
-  Flush();
+  Flush(*m);
   mat->emissiveColor = c;
   MarkMeshesOfMaterial(*m, mat);
   return 0;
@@ -172,7 +175,7 @@ int SetMaterialOutlineMinPixelWidth(ObjectHandle handle, int material, float wid
   ModelMaterial* mat = FindMaterial(handle, material, m);
   if (!mat) return -1;
   if (width == mat->outlineMinPixelWidth) return 0;
-  Flush();
+  Flush(*m);
   mat->outlineMinPixelWidth = width;
   MarkMeshesOfMaterial(*m, mat);
   return 0;
@@ -184,7 +187,7 @@ int SetModelTextureImage(ObjectHandle handle, int texture, ObjectHandle image, i
   if (!t) return -1;
   if (image == -1) {
     if (t->replaced) {
-      Flush();
+      Flush(*m);
       t->replaced = 0;
       t->replacementImage = 0;
       // Meshes using the texture decide their translucency again.
@@ -197,7 +200,7 @@ int SetModelTextureImage(ObjectHandle handle, int texture, ObjectHandle image, i
   if (t->replaced && t->replacementImage == image && t->replacementSemiTransparent == semiTransparent &&
       t->replacementWidth == width && t->replacementHeight == height)
     return 0;
-  Flush();
+  Flush(*m);
   t->replacementWidth = width;
   t->replacementHeight = height;
   t->replaced = 1;
@@ -212,7 +215,7 @@ int SetModelTextureFilter(ObjectHandle handle, int texture, int mode) {
   ModelTexture* t = FindTexture(handle, texture, m);
   if (!t) return -1;
   if (t->filterMode == mode) return 0;
-  Flush();
+  Flush(*m);
   t->filterMode = mode;
   return 0;
 }
@@ -245,7 +248,7 @@ int SetFrameUvTransform(ObjectHandle handle, int frame, float transU, float tran
     set = 1;
   }
   ModelFrame& f = m->frames[frame];
-  if (set || f.uvMatrixSet) Flush();
+  if (set || f.uvMatrixSet) Flush(*m);
   f.uvMatrixSet = set;
   f.uvMatrix = mat;
   return 0;

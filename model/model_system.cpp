@@ -1,4 +1,5 @@
 // Model system start and end, the two handle kinds, and model instances.
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -48,7 +49,11 @@ struct FoundModel {
 };
 constexpr int kFoundModels = 64;
 FoundModel foundModels[kFoundModels];
-std::thread::id drawingThread;
+// Each start of the model system is a new session; the thread that started it holds its
+// number (read without asking for the thread's id at every look-up).
+std::atomic<int> modelSystemSession{0};
+thread_local int drawingSession = -1;
+const HandleTable<Model>& modelTable = System().models;
 
 void DestroyModelRecord(ObjectHandle handle, Model& model);
 int DestroyBaseRequest(ObjectHandle handle, bool fromModel);
@@ -61,7 +66,7 @@ int InitModelSystem() {
   ModelSystem& s = System();
   std::lock_guard<KitLock> lock(s.lock);
   if (s.started) return 0;
-  drawingThread = std::this_thread::get_id();
+  drawingSession = modelSystemSession.fetch_add(1, std::memory_order_relaxed) + 1;
   for (FoundModel& f : foundModels) f = FoundModel{};
   globalOptions.smoothingAngle = 1.5620697f;
   globalOptions.batchDraw = 0;
@@ -84,6 +89,7 @@ int TerminateModelSystem() {
   s.bases.ReleaseAll();
   s.models.ReleaseAll();
   s.started = false;
+  modelSystemSession.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
 
@@ -158,13 +164,13 @@ ModelBase* FindModelBaseAnyState(ObjectHandle handle) {
 }
 
 Model* FindModel(ObjectHandle handle) {
-  if (handle < 0 || std::this_thread::get_id() != drawingThread) {
+  if (handle < 0 || drawingSession != modelSystemSession.load(std::memory_order_relaxed)) {
     Model* m = FindModelAnyState(handle);
     return (m && !m->loading) ? m : nullptr;
   }
   // The release count is read before the look-up: a release in between makes the answer
   // count as older than it is, never newer.
-  const uint64_t releases = System().models.ReleaseCount();
+  const uint64_t releases = modelTable.ReleaseCount();
   FoundModel& f = foundModels[static_cast<uint32_t>(handle) % kFoundModels];
   if (f.handle != handle || f.releases != releases) {
     Model* m = FindModelAnyState(handle);
@@ -172,6 +178,11 @@ Model* FindModel(ObjectHandle handle) {
     f = FoundModel{handle, m, releases};
   }
   return f.model->loading ? nullptr : f.model;
+}
+
+uint64_t NextModelLook() {
+  static std::atomic<uint64_t> looks{0};
+  return looks.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 ModelBase* FindModelBase(ObjectHandle handle) {
@@ -281,6 +292,7 @@ namespace {
 // Makes m an instance of b: its own block of frames, meshes, materials and vertex copies,
 // linked into the base's instance list. -1 when the base's sizes do not fit together.
 int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
+  m.lookVersion = NextModelLook();
   auto block = std::make_unique<Model::InstanceBlock>();
   Model::InstanceBlock& ib = *block;
   ib.frames.resize(b.frameCount);

@@ -685,6 +685,10 @@ struct Model {
   uint8_t userMatrixSet = 0;
   uint8_t defaultPose = 0;
   uint8_t matricesValid = 0;
+  // Changes whenever a setter changes how the model's meshes look (material, blend, colour,
+  // opacity, visibility, texture, filter, UV transform); unique among all models. A mesh drawn
+  // again under the same number looks as it did, so the back end draws it as prepared then.
+  uint64_t lookVersion = 0;
   Transform3x4 modelMatrix{};
   uint8_t modelHasScale = 0;
   // The rotation matrix last built and the rotation it was built from: runs of effects

@@ -110,6 +110,11 @@ class DrawBatch {
     kind_ = orderFreeKind;
     return Take(vertexCount, indexCount);
   }
+  // Whether the pending run takes `vertexCount` more vertices.
+  bool HasRoom(size_t vertexCount) const { return vertices_.Size() + vertexCount <= maxVertices_; }
+  // Room in the pending run for a call that the caller knows continues it: the batch holds
+  // vertices, the call's state and kind are the run's, and HasRoom.
+  Room Continue(size_t vertexCount, size_t indexCount = 0) { return Take(vertexCount, indexCount); }
   // Called by the flush function once the run is drawn (or dropped).
   void Drawn() {
     vertices_.Clear();

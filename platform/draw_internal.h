@@ -95,10 +95,6 @@ struct SpriteVertex {
   float shade;
 };
 
-// Current 2D draw state: blend mode, strength, tint and texture filter, in one call (every
-// 3D primitive reads them).
-void CurrentBlendTintFilter(int& mode, int& strength, int& r, int& g, int& b, int& filter);
-
 // Colour of a vertex: `color` (0x00RRGGBB) times the tint, alpha the blend strength
 // (255 for blend mode 0).
 void TintedColor(uint32_t color, uint8_t out[4]);

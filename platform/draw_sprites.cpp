@@ -12,6 +12,7 @@
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
+#include "platform/scene_internal.h"
 #include "platform/services.h"
 #include "platform/system.h"
 
@@ -49,6 +50,8 @@ int blendMode = BLEND_NONE;
 int blendStrength = 255;
 int tintR = 255, tintG = 255, tintB = 255;
 int textureFilter = 1;
+// Counts the changes of the four above (the 3D side keeps what it read while it stays).
+uint64_t blendTintChangeCount = 0;
 
 const char* VERTEX_SHADER = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
@@ -180,6 +183,7 @@ bool InitSpriteRenderer() {
   blendMode = BLEND_NONE;
   blendStrength = 255;
   tintR = tintG = tintB = 255;
+  ++blendTintChangeCount;
   return true;
 }
 
@@ -248,14 +252,18 @@ void BatchTriangles(unsigned texture, const SpriteVertex* vertices, int count) {
   std::memcpy(room, vertices, sizeof(SpriteVertex) * static_cast<size_t>(count));
 }
 
-void CurrentBlendTintFilter(int& mode, int& strength, int& r, int& g, int& b, int& filter) {
-  mode = blendMode;
-  strength = blendStrength;
-  r = tintR;
-  g = tintG;
-  b = tintB;
-  filter = textureFilter;
+// The 3D side reads the 2D draw state for every primitive and model it draws (scene_bridge
+// holds the rest of its view of the 2D side).
+void Scene::KitBlendTint(BlendTint& out) {
+  out.mode = blendMode;
+  out.param = blendStrength;
+  out.r = tintR;
+  out.g = tintG;
+  out.b = tintB;
+  out.filter = textureFilter;
 }
+
+const uint64_t* Scene::KitBlendTintChanges() { return &blendTintChangeCount; }
 
 void TintedColor(uint32_t color, uint8_t out[4]) {
   int r = static_cast<int>((color >> 16) & 0xFF), g = static_cast<int>((color >> 8) & 0xFF),
@@ -270,6 +278,7 @@ int SetBlendMode(int mode, int strength) {
   if (mode < BLEND_NONE || mode > BLEND_SUBTRACT) return -1;
   blendMode = mode;
   blendStrength = std::clamp(strength, 0, 255);
+  ++blendTintChangeCount;
   return 0;
 }
 
@@ -277,12 +286,14 @@ int SetDrawTint(int r, int g, int b) {
   tintR = Channel(r);
   tintG = Channel(g);
   tintB = Channel(b);
+  ++blendTintChangeCount;
   return 0;
 }
 
 int SetTextureFilter(int mode) {
   if (mode < 0 || mode > 2) return -1;
   textureFilter = mode;
+  ++blendTintChangeCount;
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "platform/draw_batch.h"
+#include "platform/draw_internal.h"
 #include "platform/kit_modules.h"
 #include "platform/scene_internal.h"
 #include "platform/services.h"
@@ -71,6 +72,9 @@ struct ListDevice {
 };
 
 std::unordered_set<ListDevice*> liveDevices;
+// Counts the device copies made and let go, and the switches of mesh runs: a draw prepared
+// before holds no longer.
+uint64_t deviceChanges = 0;
 // Unskinned lists of up to kShareableVertices vertices whose device contents are the same
 // (a model file loaded more than once) share one device copy, keyed by those contents, so
 // that draws of either gather into one run of instances.
@@ -202,6 +206,7 @@ ListDevice* CreateListDevice(const RenderList& list) {
   }
   d->indexCount = static_cast<int>(indices.size());
   d->outlineCount = static_cast<int>(outline.size());
+  ++deviceChanges;
   glGenVertexArrays(1, &d->vao);
   glGenBuffers(1, &d->vbo);
   glGenBuffers(1, &d->ibo);
@@ -234,6 +239,7 @@ ListDevice* CreateListDevice(const RenderList& list) {
 
 // One user of a device copy lets go of it; the last one deletes it.
 void DropDevice(ListDevice* d) {
+  ++deviceChanges;
   if (!d->vao) Unshare(d);  // a copy whose GL objects are gone is not handed out again
   if (--d->users > 0) return;
   Unshare(d);
@@ -302,6 +308,26 @@ void DrawMeshRun();
 DrawBatch<MeshRunState, MeshInstance> meshRun(DrawMeshRun, 4096);
 GLuint instanceBuffer = 0;
 bool meshRunsOn = true;
+
+// Meshes drawn into runs, as they were prepared: a mesh drawn again in the same look takes
+// its run state from here and only its world matrix and tint anew. An entry holds while the
+// pictures, device copies and drawing switches it was made under stay as they were.
+struct PreparedMesh {
+  const void* key = nullptr;
+  uint64_t look = 0;
+  bool suppressed = false;
+  uint64_t imageSources = 0;
+  uint64_t imageReleases = 0;
+  uint64_t devices = 0;
+  MeshRunState state;
+  float strength = 1.0f;  // blend strength times opacity
+};
+constexpr int kPreparedMeshes = 64;
+PreparedMesh preparedMeshes[kPreparedMeshes];
+
+PreparedMesh& PreparedSlot(const void* key) {
+  return preparedMeshes[(reinterpret_cast<uintptr_t>(key) >> 4) % kPreparedMeshes];
+}
 
 constexpr unsigned kInstanceAttributes[4] = {Scene::ATTR_WORLD0, Scene::ATTR_WORLD1, Scene::ATTR_WORLD2,
                                              Scene::ATTR_TINT};
@@ -441,6 +467,16 @@ void SkinOnCpu(const RenderMeshDraw& mesh, ListDevice& d) {
 
 int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
+// Model vertex arrays leave the tint attribute off: every vertex of a mesh takes the draw
+// tint and the blend strength.
+void InstanceTint(float strength, float out[4]) {
+  const Scene::BlendTint& t = current.tint;
+  out[0] = Clamp255(t.r) / 255.0f;
+  out[1] = Clamp255(t.g) / 255.0f;
+  out[2] = Clamp255(t.b) / 255.0f;
+  out[3] = strength;
+}
+
 }  // namespace
 
 int PrepareModelShaders() { return shadersAvailable ? 0 : -1; }
@@ -502,6 +538,11 @@ void PrepareModelDrawState(ObjectHandle model) {
 
 int IsBoxOutsideViewFrustum(const Vector3 corners[8]) { return Scene::IsBoxOutsideView(corners) ? 1 : 0; }
 
+int IsPlacedBoxOutsideViewFrustum(const Transform3x4& world, Vector3 boxMin, Vector3 boxMax) {
+  const int side = Scene::BoxSideOfView(world, boxMin, boxMax);
+  return side < 0 ? 1 : (side > 0 ? 0 : -1);
+}
+
 void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
   if (!current.drawing || !Scene::LitProgramReady()) return;
   Record("DrawModelMeshOnDevice", static_cast<ObjectHandle>(mesh.meshIndex));
@@ -514,10 +555,9 @@ void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
   state.blendMode = mesh.blendMode;
   state.blendParam = Clamp255(mesh.blendParam);
   state.vertexColour = mesh.usesVertexColor ? 1 : 0;
-  const Scene::BlendTint& t = current.tint;
-  // Model vertex arrays leave the tint attribute off: every vertex takes this value.
-  const float tint[4] = {Clamp255(t.r) / 255.0f, Clamp255(t.g) / 255.0f, Clamp255(t.b) / 255.0f,
-                         Scene::BlendStrengthAlpha(state.blendMode, state.blendParam) * mesh.opacity};
+  const float strength = Scene::BlendStrengthAlpha(state.blendMode, state.blendParam) * mesh.opacity;
+  float tint[4];
+  InstanceTint(strength, tint);
 
   std::memcpy(state.diffuse, &mesh.diffuse, sizeof(state.diffuse));
   std::memcpy(state.specular, &mesh.specular, sizeof(state.specular));
@@ -557,6 +597,19 @@ void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
       MeshInstance& instance = *meshRun.Append(state, 1, 0, OrderFreeKindOf(state.blendMode)).vertices;
       std::memcpy(instance.world, world, sizeof(instance.world));
       std::memcpy(instance.tint, tint, sizeof(instance.tint));
+      // A one-list mesh whose whole state is known (a sampler not made yet is not) can be
+      // drawn again from here.
+      if (mesh.key && mesh.listCount == 1 && mesh.world && !(state.textured && !state.sampler)) {
+        PreparedMesh& p = PreparedSlot(mesh.key);
+        p.key = mesh.key;
+        p.look = mesh.look;
+        p.suppressed = suppressed;
+        p.imageSources = Scene::ImageTextureSourceChanges();
+        p.imageReleases = ImageReleaseCount();
+        p.devices = deviceChanges;
+        p.state = state;
+        p.strength = strength;
+      }
       continue;
     }
     // Skinned and outlined lists are drawn on their own.
@@ -611,6 +664,21 @@ void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
   }
 }
 
+bool DrawModelMeshAgain(const void* key, uint64_t look, int meshIndex, const Transform3x4& world) {
+  if (!key || !current.drawing || !meshRunsOn) return false;
+  const PreparedMesh& p = PreparedSlot(key);
+  if (p.key != key || p.look != look || p.devices != deviceChanges ||
+      p.suppressed != TestDriver::DrawingSuppressed() || p.imageSources != Scene::ImageTextureSourceChanges() ||
+      p.imageReleases != ImageReleaseCount() || !Scene::LitProgramReady()) {
+    return false;
+  }
+  Record("DrawModelMeshOnDevice", static_cast<ObjectHandle>(meshIndex));
+  MeshInstance& instance = *meshRun.Append(p.state, 1, 0, OrderFreeKindOf(p.state.blendMode)).vertices;
+  std::memcpy(instance.world, &world.m[0][0], sizeof(instance.world));
+  InstanceTint(p.strength, instance.tint);
+  return true;
+}
+
 void FinishModelDrawState() {
   Record("FinishModelDrawState", current.drawing ? current.model : -1);
   if (current.loc) {
@@ -624,6 +692,7 @@ void FinishModelDrawState() {
 }
 
 void ShutdownModelRenderer() {
+  ++deviceChanges;
   meshRun.Drawn();
   if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
   instanceBuffer = 0;
@@ -653,6 +722,7 @@ void SetMaxTextureSize(int pixels) { maxTextureSize = pixels; }
 
 void SetModelMeshRuns(bool on) {
   FlushGraphicsBatch();
+  ++deviceChanges;
   meshRunsOn = on;
 }
 

@@ -76,6 +76,10 @@ struct RenderMeshDraw {
   FloatColor outlineColor{0, 0, 0, 1};
   const RenderList* lists = nullptr;
   int listCount = 0;
+  // The mesh drawn (any address that stays its own while it lives) and its look number: a
+  // draw handed over with both can be drawn again by DrawModelMeshAgain. No key: never.
+  const void* key = nullptr;
+  uint64_t look = 0;
 };
 
 // ---- Calls ----------------------------------------------------------------------------
@@ -109,7 +113,15 @@ void FlushModelDrawBatch();
 void ApplyShapesToModelVertices(ObjectHandle model);
 void PrepareModelDrawState(ObjectHandle model);
 int IsBoxOutsideViewFrustum(const Vector3 corners[8]);
+// The box (boxMin, boxMax) placed by `world`: 1 outside the view, 0 inside, -1 when only
+// its eight corners (IsBoxOutsideViewFrustum) can tell.
+int IsPlacedBoxOutsideViewFrustum(const Transform3x4& world, Vector3 boxMin, Vector3 boxMax);
 void DrawModelMeshOnDevice(const RenderMeshDraw& mesh);
+// Draws a mesh as it was last handed over with the same key and look number, at another
+// world matrix; recorded as DrawModelMeshOnDevice. False (nothing drawn) when the back end
+// holds no such draw any more, or when what it was prepared from (pictures, device buffers,
+// drawing switches) has changed since: the mesh is then handed over in full.
+bool DrawModelMeshAgain(const void* key, uint64_t look, int meshIndex, const Transform3x4& world);
 void FinishModelDrawState();
 // Deletes every GL object of the model renderer (the scene module ends).
 void ShutdownModelRenderer();

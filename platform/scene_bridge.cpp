@@ -1,5 +1,6 @@
-// The 3D side's view of the 2D side: image textures, blend mode, tint and filter, and the
-// draw target (selecting the screen puts the camera back to its screen default).
+// The 3D side's view of the 2D side: image textures and the draw target (selecting the
+// screen puts the camera back to its screen default). The blend mode, tint and filter are
+// read where the 2D side keeps them (draw_sprites.cpp).
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
@@ -42,10 +43,6 @@ bool KitImageTexture(ObjectHandle handle, ImageTexture& out) {
   }
   slot = Found{handle, releases, out};
   return true;
-}
-
-void KitBlendTint(BlendTint& out) {
-  CurrentBlendTintFilter(out.mode, out.param, out.r, out.g, out.b, out.filter);
 }
 
 ObjectHandle CurrentDrawTarget() { return CurrentTargetHandle(); }

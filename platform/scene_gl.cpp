@@ -80,7 +80,7 @@ size_t quadIboQuads = 0;
 Scene::ShaderLocations locations;
 
 Scene::ImageTextureSource imageSource = nullptr;
-Scene::BlendTintSource blendSource = nullptr;
+uint64_t viewProjectionChanges = 0;  // ViewProjectionMatrix made anew
 ObjectHandle lastDrawTarget = -2;
 constexpr ObjectHandle kNoDrawTarget = -3;  // forces the next sync to reset the camera
 std::map<int, GLuint> samplers;
@@ -419,8 +419,8 @@ bool InitSceneModule() {
   scene = SceneState{};
   scene.defaultLight = MakeDefaultLight();
   lights.ReleaseIf([](const LightRecord&) { return true; });
-  imageSource = Scene::KitImageTexture;
-  blendSource = Scene::KitBlendTint;
+  Scene::SetImageTextureSource(Scene::KitImageTexture);
+  Scene::SetBlendTintSource(Scene::KitBlendTint, Scene::KitBlendTintChanges());
   lastDrawTarget = -2;
   if (!BuildProgram()) return false;
   glGenVertexArrays(1, &primitiveVao);
@@ -434,6 +434,7 @@ bool InitSceneModule() {
 void ShutdownSceneModule() {
   if (!sceneReady) return;
   FlushGraphicsBatch();
+  ++Scene::imageTextureSourceChanges;  // answers kept from now on were given by a live scene
   TerminateModelSystem();
   ShutdownModelRenderer();
   for (auto& entry : samplers) glDeleteSamplers(1, &entry.second);
@@ -616,13 +617,14 @@ namespace Scene {
 
 const PrimitiveMaterial& CurrentPrimitiveMaterial() { return scene.material; }
 
-void SetImageTextureSource(ImageTextureSource source) { imageSource = source; }
+void SetImageTextureSource(ImageTextureSource source) {
+  imageSource = source;
+  ++imageTextureSourceChanges;
+}
 bool LookupImageTexture(ObjectHandle image, ImageTexture& out) { return imageSource && image != -1 && imageSource(image, out); }
-void SetBlendTintSource(BlendTintSource source) { blendSource = source; }
-BlendTint CurrentBlendTint() {
-  BlendTint t;
-  if (blendSource) blendSource(t);
-  return t;
+void SetBlendTintSource(BlendTintSource source, const uint64_t* changes) {
+  blendTintSource = source;
+  blendTintChanges = changes;
 }
 
 void NoteScreenTargetSelected() { lastDrawTarget = kNoDrawTarget; }
@@ -751,6 +753,7 @@ const Matrix4x4& ViewProjectionMatrix() {
   lastProduct = MultiplyMatrices(ViewMatrix(), ProjectionMatrix());
   last = now;
   haveLast = true;
+  ++viewProjectionChanges;
   return lastProduct;
 }
 
@@ -761,6 +764,55 @@ void CurrentViewport(int& width, int& height) {
   if (sceneReady) CurrentGlViewport(vp);
   width = vp[2] > 0 ? vp[2] : 1280;
   height = vp[3] > 0 ? vp[3] : 720;
+}
+
+int BoxSideOfView(const Transform3x4& m, Vector3 boxMin, Vector3 boxMax) {
+  // Four floats side by side: world x, y, z (and 0), or clip x, y, z and w. A world point p
+  // goes to p.x row 0 + p.y row 1 + p.z row 2 + row 3 of the view-projection matrix.
+  using Lanes = float __attribute__((vector_size(16)));
+  using Bits = int __attribute__((vector_size(16)));
+  const auto abs = [](Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(v) & 0x7fffffff); };
+  const auto w = [](Lanes v) { return Lanes{v[3], v[3], v[3], v[3]}; };
+  struct Rows {
+    uint64_t made = 0;
+    Lanes row[4];
+    Lanes size[4];  // the rows' magnitudes, to bound the rounding of sums of their parts
+  };
+  static Rows rows;
+  const Matrix4x4& vp = ViewProjectionMatrix();
+  if (rows.made != viewProjectionChanges) {
+    for (int i = 0; i < 4; ++i) {
+      rows.row[i] = Lanes{vp.m[i][0], vp.m[i][1], vp.m[i][2], vp.m[i][3]};
+      rows.size[i] = abs(rows.row[i]);
+    }
+    rows.made = viewProjectionChanges;
+  }
+  // The box's centre and half axes in the world, and how far from the origin it reaches.
+  Lanes column[4];
+  for (int k = 0; k < 4; ++k) column[k] = Lanes{m.m[0][k], m.m[1][k], m.m[2][k], 0};
+  const Lanes centre = (boxMin.x + boxMax.x) * 0.5f * column[0] + (boxMin.y + boxMax.y) * 0.5f * column[1] +
+                       (boxMin.z + boxMax.z) * 0.5f * column[2] + column[3];
+  const Lanes axes[3] = {(boxMax.x - boxMin.x) * 0.5f * column[0], (boxMax.y - boxMin.y) * 0.5f * column[1],
+                         (boxMax.z - boxMin.z) * 0.5f * column[2]};
+  const Lanes reach = abs(centre) + abs(axes[0]) + abs(axes[1]) + abs(axes[2]);
+  const Lanes* r = rows.row;
+  const Lanes clipCentre = centre[0] * r[0] + centre[1] * r[1] + centre[2] * r[2] + r[3];
+  // The most inside corner's w - v and w + v for each of x, y and z: the centre's plus each
+  // half axis turned inward.
+  Lanes below = w(clipCentre) - clipCentre, above = w(clipCentre) + clipCentre;
+  for (const Lanes& a : axes) {
+    const Lanes clipAxis = a[0] * r[0] + a[1] * r[1] + a[2] * r[2];
+    below += abs(w(clipAxis) - clipAxis);
+    above += abs(w(clipAxis) + clipAxis);
+  }
+  // Far past the rounding of the corner by corner sums either way, or unsure.
+  const Lanes size = reach[0] * rows.size[0] + reach[1] * rows.size[1] + reach[2] * rows.size[2] + rows.size[3];
+  const Lanes margin = 1e-5f * (size + w(size));
+  const Bits xyz = {-1, -1, -1, 0};
+  const Bits out = ((below < -margin) | (above < -margin)) & xyz;
+  const Bits in = (below > margin) & (above > margin) & xyz;
+  if (out[0] | out[1] | out[2]) return -1;
+  return (in[0] & in[1] & in[2]) ? 1 : 0;
 }
 
 bool IsBoxOutsideView(const Vector3 corners[8]) {

@@ -23,6 +23,10 @@ struct ImageTexture {
 using ImageTextureSource = bool (*)(ObjectHandle image, ImageTexture& out);
 void SetImageTextureSource(ImageTextureSource source);
 bool LookupImageTexture(ObjectHandle image, ImageTexture& out);
+// Counts the settings of the image source and the ends of the scene: answers kept from
+// before no longer hold.
+inline uint64_t imageTextureSourceChanges = 0;
+inline uint64_t ImageTextureSourceChanges() { return imageTextureSourceChanges; }
 
 // The 2D side's current blend mode (0 none, 1 alpha, 2 add, 3 subtract), strength, draw
 // tint (0..255 each) and texture filter (0 nearest, 1 bilinear, 2 anisotropic).
@@ -33,12 +37,22 @@ struct BlendTint {
   int filter = 0;
 };
 using BlendTintSource = void (*)(BlendTint& out);
-void SetBlendTintSource(BlendTintSource source);
-BlendTint CurrentBlendTint();
+// `changes`, where the source keeps one, counts the changes of what it gives: an answer
+// read at one count holds while the count stays.
+void SetBlendTintSource(BlendTintSource source, const uint64_t* changes = nullptr);
+// Read for every primitive and model drawn: set by SetBlendTintSource only.
+inline BlendTintSource blendTintSource = nullptr;
+inline const uint64_t* blendTintChanges = nullptr;
+inline BlendTint CurrentBlendTint() {
+  BlendTint t;
+  if (blendTintSource) blendTintSource(t);
+  return t;
+}
 
 // The 2D side's own sources, installed when the scene starts.
 bool KitImageTexture(ObjectHandle image, ImageTexture& out);
 void KitBlendTint(BlendTint& out);
+const uint64_t* KitBlendTintChanges();
 ObjectHandle CurrentDrawTarget();
 // Selecting the screen as the draw target puts the camera back to its screen default;
 // every camera use checks for that change first.
@@ -56,6 +70,10 @@ Vector3 CameraEye();
 void CurrentViewport(int& width, int& height);
 // All eight corners lie outside one plane of the current view volume.
 bool IsBoxOutsideView(const Vector3 corners[8]);
+// The same answer for the box (boxMin, boxMax) placed by `m`, found without its corners
+// where it is clear: -1 outside (IsBoxOutsideView would say so), 1 not outside, 0 when the
+// box lies so near a plane that only IsBoxOutsideView on its corners can tell.
+int BoxSideOfView(const Transform3x4& m, Vector3 boxMin, Vector3 boxMax);
 
 // ---- Lit shader shared by the primitives and the model renderer ----
 constexpr int MAX_SHADER_BONES = 56;

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/draw_batch.h"
@@ -63,6 +64,20 @@ DrawBatch<PrimitiveRun, PictureVertex> pictures(DrawPictureRun, MAX_RUN_VERTICES
 DrawBatch<PrimitiveRun, ShapeVertex> shapes(DrawShapeRun, MAX_RUN_VERTICES);
 bool batching = true;
 
+// What the quads of the pending run of pictures share, kept from quad to quad. The camera
+// cannot change while a run is pending (a camera, target or depth change draws the run out
+// first), so its axes are found once a run; the run's own state is compared only on the
+// parts a picture sets. Drawing the run out (DrawPictureRun) forgets both.
+struct PendingPictures {
+  bool known = false;
+  Vector3 right, up;
+  unsigned texture = 0;
+  bool textureAlpha = false;
+  int filter = 0;
+  int blendMode = 0;
+};
+PendingPictures pendingPictures;
+
 Vector3 Add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 Sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector3 Scale(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -94,22 +109,21 @@ Tint TintOf(const Scene::BlendTint& bt) {
 // Runs of primitives mostly keep their tint or change one part of it: the last one made is
 // kept.
 bool SameBlendTint(const Scene::BlendTint& a, const Scene::BlendTint& b) {
-  return a.mode == b.mode && a.param == b.param && a.r == b.r && a.g == b.g && a.b == b.b;
+  // mode, param, r, g and b lie side by side.
+  static_assert(offsetof(Scene::BlendTint, b) == 4 * sizeof(int));
+  return std::memcmp(&a, &b, 5 * sizeof(int)) == 0;
 }
+struct LastTint {
+  Scene::BlendTint blendTint;
+  Tint tint = TintOf(blendTint);
+};
+LastTint lastTint;
 const Tint& CachedTintOf(const Scene::BlendTint& bt) {
-  static Scene::BlendTint last;
-  static Tint lastTint = TintOf(last);
-  if (!SameBlendTint(bt, last)) {
-    last = bt;
-    lastTint = TintOf(bt);
+  if (!SameBlendTint(bt, lastTint.blendTint)) {
+    lastTint.blendTint = bt;
+    lastTint.tint = TintOf(bt);
   }
-  return lastTint;
-}
-
-void SetPictureVertex(PictureVertex& out, Vector3 p, float u, float v, const Tint& tint) {
-  out.pos[0] = p.x, out.pos[1] = p.y, out.pos[2] = p.z;
-  out.uv[0] = u, out.uv[1] = v;
-  std::memcpy(out.tint, tint.c, sizeof(out.tint));
+  return lastTint.tint;
 }
 
 void SetShapeVertex(ShapeVertex& out, Vector3 p, Vector3 n, const Rgb& diffuse, const Rgb& specular, const Tint& tint) {
@@ -238,6 +252,7 @@ void DrawPictureRun() {
                                        {Scene::ATTR_DIFFUSE, {1, 1, 1, 1}},
                                        {Scene::ATTR_SPECULAR, {1, 1, 1, 1}}};
   DrawRun(pictures, attributes, constants, true);
+  pendingPictures.known = false;
 }
 
 void DrawShapeRun() {
@@ -320,62 +335,112 @@ void GatherCapsule(Vector3 a, Vector3 b, float radius, int divisions, uint32_t d
   EndPrimitive(DrawShapeRun);
 }
 
-// Camera right and up in world space.
-void CameraAxes(Vector3& right, Vector3& up) {
-  const Matrix4x4& v = Scene::ViewMatrix();
-  right = {v.m[0][0], v.m[1][0], v.m[2][0]};
-  up = {v.m[0][1], v.m[1][1], v.m[2][1]};
-}
-
-// The texture coordinates of a picture's corners, made again only when the picture's
-// texture region changes (runs of billboards show one picture again and again).
-struct PictureCorners {
-  Scene::ImageTexture tex{};
-  const float (*corners)[2] = nullptr;
-  float u[4]{}, v[4]{};
+// The blend and tint last read with their vertex tint, kept while the source's count of
+// changes stays (a source that keeps none is read every time).
+struct SeenBlendTint {
+  const uint64_t* counter = nullptr;
+  uint64_t count = 0;
+  Scene::BlendTint blendTint;
+  Tint tint{};
 };
-bool SameRegion(const Scene::ImageTexture& a, const Scene::ImageTexture& b) {
-  return a.u0 == b.u0 && a.v0 == b.v0 && a.u1 == b.u1 && a.v1 == b.v1 && a.flippedRows == b.flippedRows;
-}
-const PictureCorners& CornersOf(const Scene::ImageTexture& tex, const float pictureCorners[4][2]) {
-  static PictureCorners last;
-  if (last.corners == pictureCorners && SameRegion(last.tex, tex)) return last;
-  last.tex = tex;
-  last.corners = pictureCorners;
-  for (int i = 0; i < 4; ++i) {
-    float pu = pictureCorners[i][0], pv = pictureCorners[i][1];
-    last.u[i] = tex.u0 + pu * (tex.u1 - tex.u0);
-    last.v[i] = tex.flippedRows ? tex.v1 - pv * (tex.v1 - tex.v0) : tex.v0 + pv * (tex.v1 - tex.v0);
+SeenBlendTint seenBlendTint;
+
+const SeenBlendTint& CurrentPictureTint() {
+  SeenBlendTint& seen = seenBlendTint;
+  const uint64_t* counter = Scene::blendTintChanges;
+  if (!counter || counter != seen.counter || *counter != seen.count) {
+    seen.blendTint = Scene::CurrentBlendTint();
+    seen.tint = CachedTintOf(seen.blendTint);
+    seen.counter = counter;
+    seen.count = counter ? *counter : 0;
   }
-  return last;
+  return seen;
 }
 
-// A camera-facing quad: corners at (right, up) offsets from position, showing the given
-// corners of the picture (0..1).
-void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float pictureCorners[4][2],
-                       const Scene::ImageTexture& tex, int transparent) {
-  // The camera of the current target, as the run will be drawn with it.
-  Scene::SyncCameraWithDrawTarget();
-  Vector3 right, up;
-  CameraAxes(right, up);
-  Scene::BlendTint bt = Scene::CurrentBlendTint();
-  // Kept from call to call: only the parts a picture sets change.
-  static PrimitiveRun run;
-  run.texture = tex.texture;
-  run.textureAlpha = transparent != 0;
-  run.filter = bt.filter;
-  run.blendMode = bt.mode;
-  auto room = pictures.Append(run, 4, 0, OrderFreeKindOf(run.blendMode));
-  const Tint& tint = CachedTintOf(bt);
-  const PictureCorners& uv = CornersOf(tex, pictureCorners);
+// A camera-facing quad: corners at (right, up) offsets from position, showing the picture
+// corners u, v.
+[[gnu::always_inline]] inline void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float u[4],
+                                                     const float v[4], unsigned texture, int transparent) {
+  const SeenBlendTint& seen = CurrentPictureTint();
+  const Scene::BlendTint& bt = seen.blendTint;
+  PendingPictures& run = pendingPictures;
+  const bool alpha = transparent != 0;
+  PictureVertex* out;
+  if (run.known && run.texture == texture && run.textureAlpha == alpha && run.filter == bt.filter &&
+      run.blendMode == bt.mode && pictures.HasRoom(4)) {
+    out = pictures.Continue(4).vertices;
+  } else {
+    PrimitiveRun state;
+    state.texture = texture;
+    state.textureAlpha = alpha;
+    state.filter = bt.filter;
+    state.blendMode = bt.mode;
+    out = pictures.Append(state, 4, 0, OrderFreeKindOf(state.blendMode)).vertices;
+    if (!run.known) {
+      // The camera of the current target, as the run will be drawn with it.
+      Scene::SyncCameraWithDrawTarget();
+      const Matrix4x4& view = Scene::ViewMatrix();
+      run.right = {view.m[0][0], view.m[1][0], view.m[2][0]};
+      run.up = {view.m[0][1], view.m[1][1], view.m[2][1]};
+      run.known = true;
+    }
+    run.texture = texture;
+    run.textureAlpha = alpha;
+    run.filter = bt.filter;
+    run.blendMode = bt.mode;
+  }
+  const Tint& tint = seen.tint;
+  // x, y and z side by side: each lane is summed as position + (right x ox + up x oy).
+  using Lanes = float __attribute__((vector_size(16)));
+  const Lanes right = {run.right.x, run.right.y, run.right.z, 0};
+  const Lanes up = {run.up.x, run.up.y, run.up.z, 0};
+  const Lanes at = {position.x, position.y, position.z, 0};
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
-    Vector3 p = Add(position, Add(Scale(right, offsets[i][0]), Scale(up, offsets[i][1])));
-    SetPictureVertex(room.vertices[i], p, uv.u[i], uv.v[i], tint);
+    const Lanes p = at + (right * offsets[i][0] + up * offsets[i][1]);
+    PictureVertex& vertex = out[i];
+    std::memcpy(vertex.pos, &p, sizeof(vertex.pos));
+    vertex.uv[0] = u[i];
+    vertex.uv[1] = v[i];
+    std::memcpy(vertex.tint, tint.c, sizeof(vertex.tint));
   }
   EndPrimitive(DrawPictureRun);
 }
 
 const float kWholePicture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// A picture as the billboards show it: its texture and the texture coordinates of its
+// corners. Runs of billboards show one picture again and again: the last one looked up is
+// kept while the image source, the scene and the kit's images stay as they were.
+struct PictureLook {
+  ObjectHandle image = -1;
+  uint64_t sourceChanges = 0;
+  uint64_t imageReleases = 0;
+  Scene::ImageTexture tex;
+  float u[4], v[4];
+};
+
+[[gnu::always_inline]] inline const PictureLook* LookUpPicture(ObjectHandle image) {
+  static PictureLook last;
+  const uint64_t sources = Scene::ImageTextureSourceChanges();
+  const uint64_t releases = ImageReleaseCount();
+  // An answer kept was given while the scene ran, and the scene has not ended since.
+  if (image == last.image && sources == last.sourceChanges && releases == last.imageReleases && image != -1) {
+    return &last;
+  }
+  Scene::ImageTexture tex;
+  if (!Scene::LookupImageTexture(image, tex) || !Scene::LitProgramReady()) return nullptr;
+  last.image = image;
+  last.sourceChanges = sources;
+  last.imageReleases = releases;
+  last.tex = tex;
+  for (int i = 0; i < 4; ++i) {
+    float pu = kWholePicture[i][0], pv = kWholePicture[i][1];
+    last.u[i] = tex.u0 + pu * (tex.u1 - tex.u0);
+    last.v[i] = tex.flippedRows ? tex.v1 - pv * (tex.v1 - tex.v0) : tex.v0 + pv * (tex.v1 - tex.v0);
+  }
+  return &last;
+}
 
 }  // namespace
 
@@ -388,31 +453,37 @@ void SetPrimitiveBatching(bool on) {
 
 int DrawBillboard(Vector3 position, float centreX, float centreY, float size, float angle, ObjectHandle image,
                   int transparent) {
-  Scene::ImageTexture tex;
-  if (!Scene::LookupImageTexture(image, tex) || !Scene::LitProgramReady()) return -1;
+  const PictureLook* look = LookUpPicture(image);
+  if (!look) return -1;
+  const Scene::ImageTexture& tex = look->tex;
   float width = size;
   float height = tex.width > 0 ? size * float(tex.height) / float(tex.width) : size;
   // Most sparkles are not turned: sin 0 and cos 0 need no sums.
   float s = angle, c = 1.0f;
   if (angle != 0.0f) CalcSinCos(angle, &s, &c);
+  // The corners take one of two x and one of two y offsets each.
+  const float dx[2] = {(0 - centreX) * width, (1 - centreX) * width};
+  const float dy[2] = {(centreY - 0) * height, (centreY - 1) * height};
+  const float dxc[2] = {dx[0] * c, dx[1] * c}, dxs[2] = {-dx[0] * s, -dx[1] * s};
+  const float dyc[2] = {dy[0] * c, dy[1] * c}, dys[2] = {dy[0] * s, dy[1] * s};
   float offsets[4][2];
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
-    float dx = (kWholePicture[i][0] - centreX) * width;
-    float dy = (centreY - kWholePicture[i][1]) * height;
+    const int x = kWholePicture[i][0] != 0, y = kWholePicture[i][1] != 0;
     // A positive angle turns the picture clockwise on the screen.
-    offsets[i][0] = dx * c + dy * s;
-    offsets[i][1] = -dx * s + dy * c;
+    offsets[i][0] = dxc[x] + dys[y];
+    offsets[i][1] = dxs[x] + dyc[y];
   }
-  GatherPictureQuad(position, offsets, kWholePicture, tex, transparent);
+  GatherPictureQuad(position, offsets, look->u, look->v, tex.texture, transparent);
   return 0;
 }
 
 int DrawBillboardQuad(Vector3 position, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                       ObjectHandle image, int transparent) {
-  Scene::ImageTexture tex;
-  if (!Scene::LookupImageTexture(image, tex) || !Scene::LitProgramReady()) return -1;
+  const PictureLook* look = LookUpPicture(image);
+  if (!look) return -1;
   const float offsets[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-  GatherPictureQuad(position, offsets, kWholePicture, tex, transparent);
+  GatherPictureQuad(position, offsets, look->u, look->v, look->tex.texture, transparent);
   return 0;
 }
 

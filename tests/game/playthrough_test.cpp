@@ -68,11 +68,8 @@ void SavePicture(const TitlePicture& picture, const std::filesystem::path& path)
 
 class GamePlaythrough : public GameRunTest {};
 
-// Off for now: the scripted player gets through the tutorial and beats the first two bosses,
-// but the stage-3 worm still floors it again and again (each retry from the boss starts its
-// hit points afresh), so the run does not end in a time fit for the test command.
-TEST_F(GamePlaythrough, DISABLED_TheStoryFromTheTitleThroughTheThreeStagesToTheEndPictureAndBack) {
-  constexpr int64_t kMaxPumps = 2000000;  // loading screens pump too; a stuck story closes the window
+TEST_F(GamePlaythrough, TheStoryFromTheTitleThroughTheThreeStagesToTheEndPictureAndBack) {
+  constexpr int64_t kMaxPumps = 400000;  // about four times a whole story; a stuck story closes the window
   Bot bot;
   bool timedOut = false;
   TitlePicture titleBefore, titleAfter;

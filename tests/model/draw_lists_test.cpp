@@ -173,6 +173,50 @@ TEST(DrawModelBoxCorners, EachCornerIsTheTransformedPointToTheLastBit) {
   }
 }
 
+// A frame's box is first placed against the view whole; where that gives an answer it must
+// be the one its eight corners give, also for boxes that only just touch a plane.
+TEST_F(DrawModelTest, APlacedBoxIsCulledAsItsCornersAre) {
+  struct Sweep {
+    const char* what;
+    Kit::Vector3 from, step;
+    Kit::Vector3 rotation, scale;
+  } sweeps[] = {
+      {"across the left and right edges", {-1500, 3, 1000}, {0.731f, 0, 0}, {0.3f, 0.9f, 0}, {4, 1, 2}},
+      {"across the top and bottom edges", {7, -1200, 1200}, {0, 0.613f, 0}, {0, 0, 0.7f}, {1, 3, 1}},
+      {"across the near plane", {0, 0, -112}, {0, 0, 0.00917f}, {1.1f, 0, 0}, {1, 1, 1}},
+      {"across the far plane", {10, -20, 8000}, {0, 0, 1.0f}, {0, 0.4f, 0}, {2, 2, 2}},
+      {"a flat plane stood upright", {-9000, 0, 900}, {4.513f, 0, 0}, {-1.5707963f, 0.2f, 0}, {600, 0, 600}},
+  };
+  const Kit::Vector3 boxMin{-5, -2, -3}, boxMax{5, 2, 3};
+  for (const Sweep& s : sweeps) {
+    int decided[2] = {0, 0};
+    for (int i = 0; i < 4000; ++i) {
+      Kit::Transform3x4 r, sc, t, rs, world;
+      Kit::MakeRotationTransformXYZ(r, s.rotation.x, s.rotation.y, s.rotation.z);
+      Kit::SetIdentityTransform(sc);
+      sc.m[0][0] = s.scale.x, sc.m[1][1] = s.scale.y, sc.m[2][2] = s.scale.z;
+      Kit::SetIdentityTransform(t);
+      t.m[0][3] = s.from.x + i * s.step.x, t.m[1][3] = s.from.y + i * s.step.y, t.m[2][3] = s.from.z + i * s.step.z;
+      Kit::MultiplyTransform(rs, sc, r);
+      Kit::MultiplyTransform(world, rs, t);
+      Kit::BaseFrame frame;
+      frame.boxMin = boxMin;
+      frame.boxMax = boxMax;
+      Kit::Vector3 corners[8];
+      Kit::BoxCornersInWorld(frame, world, corners);
+      const int byCorners = Kit::IsBoxOutsideViewFrustum(corners);
+      const int placed = Kit::IsPlacedBoxOutsideViewFrustum(world, boxMin, boxMax);
+      if (placed < 0) continue;
+      EXPECT_EQ(placed, byCorners) << s.what << ", step " << i;
+      decided[placed] += 1;
+    }
+    // Each sweep runs from one side of its plane to the other: boxes well inside and well
+    // outside are decided whole.
+    EXPECT_GT(decided[0], 0) << s.what;
+    EXPECT_GT(decided[1], 0) << s.what;
+  }
+}
+
 TEST_F(DrawModelTest, SettersStoreOnlyChangesAndFlushOnlyForDrawingState) {
   Description d = Meshes({0}, 2);
   d.frames.push_back(d.frames[0]);

@@ -216,4 +216,76 @@ TEST_F(ModelMeshRunTest, ReleasingOneLoadKeepsTheOtherDrawing) {
   EXPECT_GT(c.drawn, 1000u);
 }
 
+// A mesh drawn again takes the state it was prepared with only while nothing that shows has
+// changed: whatever is changed between two draws of one plane shows in the second, just as
+// when every mesh is drawn on its own.
+TEST_F(ModelMeshRunTest, ALookChangedBetweenTwoDrawsOfOneModelShowsInTheSecond) {
+  const Kit::ObjectHandle m = planes[0];
+  struct Case {
+    const char* what;
+    std::function<void(ModelMeshRunTest&)> change;
+  } cases[] = {
+      {"nothing", [](ModelMeshRunTest&) {}},
+      {"material blend mode", [](ModelMeshRunTest& t) { Kit::SetMaterialBlendMode(t.planes[0], 0, Kit::BLEND_ALPHA); }},
+      {"material blend strength", [](ModelMeshRunTest& t) { Kit::SetMaterialBlendParam(t.planes[0], 0, 60); }},
+      {"material emissive colour",
+       [](ModelMeshRunTest& t) { Kit::SetMaterialEmissiveColor(t.planes[0], 0, Kit::FloatColor{0, 1, 0, 1}); }},
+      {"emissive scale",
+       [](ModelMeshRunTest& t) { Kit::SetModelEmissiveScale(t.planes[0], Kit::FloatColor{0.2f, 1, 0.2f, 1}); }},
+      {"opacity", [](ModelMeshRunTest& t) { Kit::SetModelOpacity(t.planes[0], 0.3f); }},
+      {"texture", [](ModelMeshRunTest& t) { Kit::SetModelTextureImage(t.planes[0], 0, t.disc, 1); }},
+      {"texture filter", [](ModelMeshRunTest& t) { Kit::SetModelTextureFilter(t.planes[0], 0, 0); }},
+      {"texture coordinates",
+       [](ModelMeshRunTest& t) { Kit::SetFrameUvTransform(t.planes[0], 0, 0.25f, 0, 1, 1, 0, 0, 0); }},
+      {"draw tint", [](ModelMeshRunTest&) { Kit::SetDrawTint(60, 255, 60); }},
+      {"visibility", [](ModelMeshRunTest& t) { Kit::SetModelVisible(t.planes[0], 0); }},
+      {"image released and made again",
+       [](ModelMeshRunTest& t) {
+         Kit::ReleaseHandle(t.checker);
+         t.checker = Kit::CreateImageFromRgba(mixed_scene::Checker(4));
+         Kit::SetModelTextureImage(t.planes[0], 0, t.checker, 1);
+       }},
+  };
+  // The plane drawn on the left, the change, the plane drawn on the right.
+  auto picture = [&](const Case& c, bool runs) {
+    Kit::SetModelMeshRuns(runs);
+    Kit::ClearRenderTarget();
+    Kit::ReleaseHandle(checker);
+    checker = Kit::CreateImageFromRgba(mixed_scene::Checker(8));
+    Kit::SetDrawTint(255, 255, 255);
+    Kit::SetMaterialBlendMode(m, 0, Kit::BLEND_ADD);
+    Kit::SetMaterialBlendParam(m, 0, 255);
+    Kit::SetMaterialEmissiveColor(m, 0, Kit::FloatColor{1, 1, 1, 1});
+    Kit::SetModelEmissiveScale(m, Kit::FloatColor{1, 1, 1, 1});
+    Kit::SetModelOpacity(m, 1);
+    Kit::SetModelTextureImage(m, 0, checker, 1);
+    Kit::SetModelTextureFilter(m, 0, 1);
+    Kit::SetFrameUvTransform(m, 0, 0, 0, 1, 1, 0, 0, 0);
+    Kit::SetModelVisible(m, 1);
+    Kit::SetModelScale(m, {300, 300, 300});
+    Kit::SetModelRotationXYZ(m, {0, 0, 0});
+    Kit::SetModelPosition(m, {-200, 0, 0});
+    Kit::DrawModel(m);
+    c.change(*this);
+    Kit::SetModelPosition(m, {200, 0, 0});
+    Kit::DrawModel(m);
+    int draws = 0;
+    return picture_check::PresentAndRead(draws);
+  };
+  std::vector<uint8_t> unchanged;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> reference = picture(c, false);
+    std::vector<uint8_t> result = picture(c, true);
+    picture_check::Comparison same = picture_check::Compare(reference, result, 30, 40, 50);
+    EXPECT_EQ(same.differing, 0u) << c.what;
+    EXPECT_GT(same.drawn, 20000u) << c.what;
+    if (unchanged.empty()) {
+      unchanged = reference;
+    } else {
+      // The change shows at all.
+      EXPECT_GT(picture_check::Compare(unchanged, reference, 30, 40, 50).differing, 1000u) << c.what;
+    }
+  }
+}
+
 }  // namespace

@@ -259,6 +259,45 @@ TEST_F(PrimitiveBatchTest, BatchedRunsDrawTheSamePictureAsOneDrawPerPrimitive) {
   EXPECT_LT(batched, oneByOne / 4);
 }
 
+// What billboards read of the blend mode, strength and tint is kept only while none of them
+// changes: a change between two billboards shows in the second.
+TEST_F(PrimitiveBatchTest, ABlendOrTintChangedBetweenTwoBillboardsShowsInTheSecond) {
+  Kit::RgbaImage white;
+  white.width = white.height = 4;
+  white.pixels.assign(4 * 4 * 4, 255);
+  const Kit::ObjectHandle plain = Kit::CreateImageFromRgba(white);
+  Kit::SetClearColor(30, 40, 50);
+  Kit::EnableFog(0);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int r, g, b;  // the second billboard's colour
+  } cases[] = {
+      {"tint", [] { Kit::SetDrawTint(40, 200, 40); }, 40, 200, 40},
+      {"blend strength", [] { Kit::SetBlendMode(Kit::BLEND_ALPHA, 128); }, 143, 148, 153},
+      {"blend mode", [] { Kit::SetBlendMode(Kit::BLEND_SUBTRACT, 255); }, 0, 0, 0},
+  };
+  const Vector3 left{-200, 0, 0}, right{200, 0, 0};
+  for (const Case& c : cases) {
+    Kit::ClearRenderTarget();
+    Kit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+    Kit::SetDrawTint(255, 255, 255);
+    Kit::DrawBillboard(left, 0.5f, 0.5f, 100, 0, plain, 1);
+    c.change();
+    Kit::DrawBillboard(right, 0.5f, 0.5f, 100, 0, plain, 1);
+    const Vector3 spots[2] = {Kit::ProjectWorldToScreen(left), Kit::ProjectWorldToScreen(right)};
+    Kit::PresentFrame();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(Kit::TestDriver::ReadPresentedPicture(rgba, w, h));
+    const int expected[2][3] = {{255, 255, 255}, {c.r, c.g, c.b}};
+    for (int k = 0; k < 2; ++k) {
+      const uint8_t* p = &rgba[(static_cast<size_t>(spots[k].y) * w + static_cast<size_t>(spots[k].x)) * 4];
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch], expected[k][ch], 2) << c.what << ", billboard " << k;
+    }
+  }
+}
+
 TEST_F(PrimitiveBatchTest, DrawCallFigureStartsAgainAtEachPresent) {
   Sparkles(10, disc);
   Kit::DrawImage(0, 0, square, 1);

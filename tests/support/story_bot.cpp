@@ -10,6 +10,7 @@
 #include "platform/test_driver.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/field_objects.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
 #include "state/screen_state.h"
@@ -76,7 +77,7 @@ TitleObjects LookAtTitle() {
   return t;
 }
 
-Bot::Bot() = default;
+Bot::Bot(Phase start) : phase_(start) {}
 
 std::string Bot::Where() const {
   static const char* const kPhases[] = {"splash", "title to story", "story", "title after story", "quitting", "done"};
@@ -326,15 +327,56 @@ void Bot::FaceCameraToward(double x, double z) {
   if (diff < -0.08) stick_.rx = 1;
 }
 
-// The move directions relative to the camera: the nearest of the eight.
-void Bot::RunToward(double x, double z) {
+// Whether a run along `heading` (across the ground) stays clear, for `distance` ahead, of
+// bullets lying on the floor and of floor objects that hurt.
+bool Bot::WayClear(double heading, double distance) const {
+  const double cx = std::cos(heading), cz = std::sin(heading);
+  for (double along = 60; along <= distance; along += 60) {
+    const double x = playerPos.x + cx * along, z = playerPos.z + cz * along;
+    for (const BulletGroup& group : bulletGroups) {
+      if (group.active == 0) continue;
+      for (const Bullet& b : group.bullets) {
+        if (b.state != 2 || b.pos.y > playerPos.y + 250) continue;
+        const double keep = group.hitRadius + 150;
+        if ((b.pos.x - x) * (b.pos.x - x) + (b.pos.z - z) * (b.pos.z - z) < keep * keep) return false;
+      }
+    }
+    for (const FieldObjectGroup& group : fieldObjectGroups) {
+      if (group.active == 0) continue;
+      for (const FieldObject& o : group.objects) {
+        if (o.active == 0 || o.harmful == 0) continue;
+        if (playerPos.y < o.pos.y - o.size.y / 2 - 300 || playerPos.y > o.pos.y + o.size.y / 2 + 250) continue;
+        const double keep = std::max(o.size.x, o.size.z) * 0.5 + 250;
+        if ((o.pos.x - x) * (o.pos.x - x) + (o.pos.z - z) * (o.pos.z - z) < keep * keep) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The move directions relative to the camera: the nearest of the eight whose way is clear.
+void Bot::RunToward(double x, double z, bool mustMove) {
   const double want = std::atan2(z - playerPos.z, x - playerPos.x);
   const double offset = Wrap(want - cameraYaw);
-  const int octant = static_cast<int>(std::lround(offset / (kPi / 4)));  // -4..4
+  const int nearest = static_cast<int>(std::lround(offset / (kPi / 4)));  // -4..4
   static constexpr int kX[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};    // octants -4..4
   static constexpr int kY[9] = {1, 1, 0, -1, -1, -1, 0, 1, 1};
-  stick_.x = kX[octant + 4];
-  stick_.y = kY[octant + 4];
+  const double ahead = dashState == 2 ? 600 : 300;
+  // The wanted direction first, then the ones beside it, nearer ones first.
+  const double side = offset - nearest * (kPi / 4) >= 0 ? 1 : -1;
+  for (int turn = 0; turn <= 4; ++turn) {
+    for (int sign : {1, -1}) {
+      if (turn == 0 && sign == -1) continue;
+      const int octant = nearest + static_cast<int>(side) * sign * turn;
+      const int o = ((octant + 4) % 8 + 8) % 8 - 4;  // back into -4..3
+      if (turn > 2 && !mustMove) break;
+      if (!WayClear(cameraYaw + o * (kPi / 4), ahead) && !(turn == 4 && mustMove)) continue;
+      stick_.x = kX[o + 4];
+      stick_.y = kY[o + 4];
+      return;
+    }
+  }
+  stick_.x = stick_.y = 0;
 }
 
 bool Bot::NearestLivingUnit(int& group, int& unit) const {
@@ -358,6 +400,9 @@ bool Bot::NearestLivingUnit(int& group, int& unit) const {
   return group >= 0;
 }
 
+// A chain step whose blow has not landed yet (it lands on the step's ninth frame).
+bool Bot::BlowPending() const { return meleeStep != 0 && meleeFrame <= 10; }
+
 // The rod's chain: press to swing, let go, press again inside the hold's window.
 void Bot::StrikeChain() {
   if (meleeStep == 0) {
@@ -369,7 +414,12 @@ void Bot::StrikeChain() {
 
 void Bot::Fight(bool tutorialTask) {
   const BossRecord& boss = StageBoss();
-  if (playerHp < 70 && cheeseStock > 0 && cheeseCooldown > 120) buttons_.cheese = true;
+  // A cheese once another blow could put her down: one cheese fills the bar.
+  if (playerHp < 35 && cheeseStock > 0 && cheeseCooldown > 120) buttons_.cheese = true;
+  if (!tutorialTask && stageIndex == 2 && boss.active == 1 && boss.state >= 2 && boss.state < 20) {
+    FightWorm();
+    return;
+  }
 
   Vector3 at{0, 0, 0}, step{0, 0, 0};
   const EnemyUnit* unitInSight = nullptr;
@@ -466,6 +516,107 @@ void Bot::Fight(bool tutorialTask) {
   const double heading = toward + side * (kPi / 2 + drift);
   RunToward(playerPos.x + 1000 * std::cos(heading), playerPos.z + 1000 * std::sin(heading));
   buttons_.shot = true;
+}
+
+// The worm: its head hurts only while it runs through the sand, and shots barely scratch
+// it; its body is struck with the rod where the segments are low over the root. Lobbed
+// bullets it spits lie on the floor a while: she keeps her way clear of them.
+void Bot::FightWorm() {
+  const BossPart& root = bossParts[0];
+  jumpPhase_ = 0;
+  if (autoAim == 0 && aimToggleAge > 20) buttons_.aim = (now_ / 200) % 2 == 0;
+  HopOverLyingBullets();
+  if (FleeWormHead()) return;
+  if (DodgeBullets()) return;
+  // Its small fry hurt by touch: those near are struck with the rod, whose step pulls her
+  // onto the locked one, with locked shots on the way; one about to touch her is rolled from.
+  if (int g = -1, u = -1; NearestLivingUnit(g, u)) {
+    const EnemyUnit& e = enemyGroups[g].units[u];
+    const double ux = e.pos.x - playerPos.x, uz = e.pos.z - playerPos.z;
+    const double near = std::sqrt(ux * ux + uz * uz);
+    if (near < 1500 && std::fabs(e.pos.y - playerPos.y) < 800) {
+      FaceCameraToward(e.pos.x, e.pos.z);
+      const bool facing = std::fabs(Wrap(std::atan2(uz, ux) - playerHeading)) < kPi / 4;
+      const bool pulls = e.lockState == 3 && near > 450;
+      if (meleeStep != 0 || pulls || (near < e.radius + 450 && facing)) {
+        StrikeChain();
+        return;
+      }
+      RunToward(e.pos.x, e.pos.z);
+      buttons_.shot = true;
+      return;
+    }
+  }
+  const double dx = root.pos.x - playerPos.x, dz = root.pos.z - playerPos.z;
+  const double flat = std::sqrt(dx * dx + dz * dz);
+  if (root.active == 0 || root.pos.y < -800) {
+    // Under the sand: keep well away from where its head is, and from the small fry.
+    const BossRecord& boss = StageBoss();
+    const double hx = playerPos.x - boss.pos.x, hz = playerPos.z - boss.pos.z;
+    if (meleeStep != 0) StrikeChain();
+    if (hx * hx + hz * hz < 4000.0 * 4000.0) {
+      RunToward(playerPos.x + hx + (ARENA_SIZE / 2 - playerPos.x) * 0.3, playerPos.z + hz + (ARENA_SIZE / 2 - playerPos.z) * 0.3, true);
+      FaceCameraToward(boss.pos.x, boss.pos.z);
+    }
+    return;
+  }
+  FaceCameraToward(root.pos.x, root.pos.z);
+  if (meleeStep != 0) {
+    StrikeChain();
+    return;
+  }
+  // A blow lands 200 ahead of her on any part within its reach of that point; the boxes
+  // round the segments keep her from the root itself.
+  const double sx = playerPos.x + 200 * std::cos(playerHeading), sz = playerPos.z + 200 * std::sin(playerHeading);
+  bool inReach = false;
+  for (const BossPart& part : bossParts) {
+    if (part.active == 0) continue;
+    const double px = part.pos.x - sx, py = part.pos.y - playerPos.y, pz = part.pos.z - sz;
+    const double reach = std::max(0.0, part.hitRadius) + 500 - 80;
+    if (px * px + py * py + pz * pz < reach * reach) inReach = true;
+  }
+  if (inReach && std::fabs(Wrap(std::atan2(dz, dx) - playerHeading)) < kPi / 3) {
+    StrikeChain();
+    return;
+  }
+  RunToward(root.pos.x, root.pos.z);
+  buttons_.dash = flat > 5000 && playerStamina > 40;
+}
+
+// Out of the way of the worm's head while it runs through the sand toward her: across its
+// line, with a dash when it is near. High over a coil it cannot reach her.
+bool Bot::FleeWormHead() {
+  const BossRecord& boss = StageBoss();
+  if (boss.contactDamage != 1 || boss.pos.y < -1600 || boss.pos.y > 1600) return false;
+  const double mx = std::cos(-boss.yaw), mz = std::sin(-boss.yaw);
+  const double rx = playerPos.x - boss.pos.x, rz = playerPos.z - boss.pos.z;
+  const double d = std::sqrt(rx * rx + rz * rz);
+  if (d > 5000) return false;
+  const double ahead = rx * mx + rz * mz;
+  if (ahead < -800 && d > 2500) return false;  // it is going away
+  double px = rx - ahead * mx, pz = rz - ahead * mz;
+  double pl = std::sqrt(px * px + pz * pz);
+  const double cx = ARENA_SIZE / 2 - playerPos.x, cz = ARENA_SIZE / 2 - playerPos.z;
+  if (pl < 1) {
+    px = -mz;
+    pz = mx;
+    if (px * cx + pz * cz < 0) {
+      px = -px;
+      pz = -pz;
+    }
+    pl = 1;
+  }
+  // Across, a little away, and back from the walls.
+  const double cl = std::max(1.0, std::sqrt(cx * cx + cz * cz));
+  const double edge = std::min({playerPos.x, playerPos.z, ARENA_SIZE - playerPos.x, ARENA_SIZE - playerPos.z});
+  const double wall = edge < 3000 ? (3000 - edge) / 1000 : 0;
+  const double fx = px / pl + 0.4 * rx / std::max(1.0, d) + wall * cx / cl;
+  const double fz = pz / pl + 0.4 * rz / std::max(1.0, d) + wall * cz / cl;
+  RunToward(playerPos.x + fx * 1000, playerPos.z + fz * 1000, true);
+  FaceCameraToward(boss.pos.x, boss.pos.z);
+  // A sustained dash outruns it; stamina is kept for rolls out of bullets' way.
+  buttons_.dash = (dashState == 2 && d < 3000 && playerStamina > 10) || (d < 2200 && playerStamina > 45);
+  return true;
 }
 
 // Manual aim: a shot leaves along the view, pi/20 above it, at 250 a frame across the
@@ -573,28 +724,92 @@ void Bot::DoubleJump() {
   buttons_.jump = jumpPhase_ == 1 || jumpPhase_ == 3;
 }
 
-// A bullet closing in within a few hundred units: roll out of its line.
+// A flying bullet, or a small fry that hurts by touch, that will come within reach of her in
+// the next few frames at its pace: a roll out of its line (she cannot be hurt while the roll
+// lasts, so it is held until the danger is past), or a jump when there is no stamina for one.
 bool Bot::DodgeBullets() {
-  if (playerStamina <= 30 || dashState != 0 || jumpState != 0) return false;
+  if (dashState == 1 && now_ < rollUntil_) {
+    buttons_.dash = true;
+    RunToward(playerPos.x + 1000 * std::cos(rollHeading_), playerPos.z + 1000 * std::sin(rollHeading_), true);
+    return true;
+  }
+  if (jumpState != 0 || dashState != 0) return false;
+  struct Threat {
+    Vector3 pos, step;
+    double reach;
+    bool flies;  // a bullet (a hop clears it); otherwise a small fry
+  };
+  auto comesNear = [&](const Threat& t) {
+    const double rx = t.pos.x - playerPos.x, ry = t.pos.y - playerPos.y, rz = t.pos.z - playerPos.z;
+    if (rx * rx + rz * rz > 1800.0 * 1800.0 || std::fabs(ry) > 700) return false;
+    const double vx = t.step.x, vy = t.step.y, vz = t.step.z;
+    const double vv = vx * vx + vy * vy + vz * vz;
+    const double when = vv < 1 ? 0.0 : std::clamp(-(rx * vx + ry * vy + rz * vz) / vv, 0.0, 10.0);
+    const double cx = rx + vx * when, cy = ry + vy * when, cz = rz + vz * when;
+    return cx * cx + cy * cy + cz * cz < t.reach * t.reach;
+  };
+  auto rollFrom = [&](const Threat& t) {
+    // Out of its line, to whichever side she is already on; straight away from a still one.
+    const double rx = playerPos.x - t.pos.x, rz = playerPos.z - t.pos.z;
+    double away = std::atan2(rz, rx);
+    if (t.step.x * t.step.x + t.step.z * t.step.z > 100) {
+      const double cross = t.step.x * rz - t.step.z * rx;
+      away = std::atan2(t.step.z, t.step.x) + (cross > 0 ? kPi / 2 : -kPi / 2);
+    }
+    if (playerStamina <= 20 && (BlowPending() || !t.flies)) return false;  // a blow about to land beats a hop
+    RunToward(playerPos.x + 1000 * std::cos(away), playerPos.z + 1000 * std::sin(away), true);
+    if (playerStamina > 20) {
+      buttons_.dash = true;
+      rollHeading_ = away;
+      rollUntil_ = now_ + 22 * kFrameMs;
+    } else {
+      buttons_.jump = true;
+    }
+    seen_.dodges += 1;
+    return true;
+  };
   for (const BulletGroup& group : bulletGroups) {
     if (group.active == 0) continue;
     for (const Bullet& b : group.bullets) {
       if (b.state != 2) continue;
-      const double dx = playerPos.x - b.pos.x, dz = playerPos.z - b.pos.z;
-      const double d2 = dx * dx + dz * dz;
-      if (d2 > 700.0 * 700.0 || std::fabs(b.pos.y - playerPos.y) > 400) continue;
-      const double mx = b.pos.x - b.previousPos.x, mz = b.pos.z - b.previousPos.z;
-      if (mx * dx + mz * dz <= 0) continue;  // going away
-      // Out of its line, to whichever side she is already on.
-      const double cross = mx * dz - mz * dx;
-      const double away = std::atan2(mz, mx) + (cross > 0 ? kPi / 2 : -kPi / 2);
-      RunToward(playerPos.x + 1000 * std::cos(away), playerPos.z + 1000 * std::sin(away));
-      buttons_.dash = true;
-      seen_.dodges += 1;
-      return true;
+      const Vector3 step{b.pos.x - b.previousPos.x, b.pos.y - b.previousPos.y, b.pos.z - b.previousPos.z};
+      if (step.x * step.x + step.y * step.y + step.z * step.z < 1) continue;  // lying still: the way avoids those
+      if (comesNear({b.pos, step, group.hitRadius + 170, true})) return rollFrom({b.pos, step, 0, true});
+    }
+  }
+  // Small fry are struck while a chain runs; otherwise rolled from.
+  if (meleeStep != 0) return false;
+  for (const EnemyGroup& group : enemyGroups) {
+    if (group.active != 1 || group.pattern == 100) continue;
+    for (const EnemyUnit& e : group.units) {
+      if (e.state < 2 || e.dying != 0 || e.contactDamage != 1) continue;
+      const Vector3 step{e.pos.x - e.previousPos.x, e.pos.y - e.previousPos.y, e.pos.z - e.previousPos.z};
+      if (comesNear({e.pos, {step.x * 0.5f, step.y * 0.5f, step.z * 0.5f}, 8 * e.radius + 120, false})) {
+        return rollFrom({e.pos, step, 0, false});
+      }
     }
   }
   return false;
+}
+
+// Bullets lying on the floor hurt only what touches them low: a hop when one is underfoot
+// or about to be.
+void Bot::HopOverLyingBullets() {
+  if (jumpState != 0 || dashState == 1 || BlowPending()) return;
+  const double vx = playerPos.x - previousPlayerPos.x, vz = playerPos.z - previousPlayerPos.z;
+  for (const BulletGroup& group : bulletGroups) {
+    if (group.active == 0) continue;
+    for (const Bullet& b : group.bullets) {
+      if (b.state != 2 || b.pos.y > playerPos.y + 100) continue;
+      for (double ahead : {0.0, 4.0, 8.0}) {
+        const double dx = b.pos.x - (playerPos.x + vx * ahead), dz = b.pos.z - (playerPos.z + vz * ahead);
+        if (dx * dx + dz * dz < 260.0 * 260.0) {
+          buttons_.jump = true;
+          return;
+        }
+      }
+    }
+  }
 }
 
 // Back on the title after the story: look at it, then leave by the menu's quit item.

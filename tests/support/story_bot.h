@@ -73,7 +73,9 @@ class Bot {
  public:
   enum class Phase { Splash, TitleToStory, Story, TitleAfterStory, Quitting, Done };
 
-  Bot();
+  // A bot that starts at `start` (the splash, or already in the story for a test that
+  // enters a stage by its own set-up).
+  explicit Bot(Phase start = Phase::Splash);
   // Once per pump of the game's messages (the test driver's frame callback).
   void OnPump(int64_t pump);
 
@@ -103,14 +105,21 @@ class Bot {
   void TitleAfter();
 
   // Steering.
+  void FightWorm();
+  bool FleeWormHead();
   void FaceCameraToward(double x, double z);
-  void RunToward(double x, double z);
+  // Runs toward (x, z) by the nearest of the eight directions whose way is clear of bullets
+  // resting on the floor and of harmful floor objects; stands when none is, unless `mustMove`.
+  void RunToward(double x, double z, bool mustMove = false);
+  bool WayClear(double heading, double distance) const;
   bool NearestLivingUnit(int& group, int& unit) const;
   bool DodgeBullets();
+  void HopOverLyingBullets();
   bool KeepClearOfBoss(const Vector3& at, const Vector3& step, double radius);
   void ShootByHand(const Vector3& at, const Vector3& step, double hitRadius, bool mayMove);
   void DoubleJump();
   void StrikeChain();
+  bool BlowPending() const;
   void Apply();
   void Note();
 
@@ -134,6 +143,8 @@ class Bot {
   int bossStillFrames_ = 0;  // she is down (the retry menu is coming or open)
   int pausePhase_ = 0;
   int screensAfterClear_ = 0;
+  int64_t rollUntil_ = 0;  // a roll out of danger is held until then
+  double rollHeading_ = 0;
   int64_t wanderUntil_ = 0;
   double wanderX_ = 12800, wanderZ_ = 12800;
   uint32_t random_ = 12345;
