@@ -300,6 +300,10 @@ int RunOptionsMenu() {
             FadeOutTransition();
             const int r = RunTutorial();
             if (r == SCENE_NEXT) {
+              // The tutorial read the stage set over the title's models and pictures: the
+              // common set is read again, as on every other way from the play back to the
+              // title, before the title music starts again.
+              ReloadCommonAssets();
               musicSlot = MUSIC_TITLE;
               UpdateMusic();
             } else if (r == SCENE_TITLE || r == SCENE_QUIT) {

@@ -80,7 +80,8 @@ TEST_F(StageLoopTest, TutorialTasksInOrderThenTheSkipItemWritesTheConfiguration)
 }
 
 // From the options menu (up twice from the first item wraps to the tutorial item): the
-// skip item comes back to the options with the title music, the title item leaves for the
+// skip item comes back to the options with the common set read again (the tutorial loaded
+// the stage set over the title's) and the title music, the title item leaves for the
 // title with the common set reloaded, Esc quits. Skip and title clear tutorialPending and
 // write the configuration; the notice about the options shows only while it was pending.
 TEST_F(StageLoopTest, TutorialFromTheOptionsMenuReturnsByItsWayOut) {
@@ -95,8 +96,8 @@ TEST_F(StageLoopTest, TutorialFromTheOptionsMenuReturnsByItsWayOut) {
     bool notice;
   };
   const Case cases[] = {
-      {"skip", 1, 1, SCENE_QUIT, true, 0, true, true},
-      {"skip, not pending", 1, 0, SCENE_QUIT, true, 0, true, false},
+      {"skip", 1, 1, SCENE_QUIT, true, 1, true, true},
+      {"skip, not pending", 1, 0, SCENE_QUIT, true, 1, true, false},
       {"title", 2, 1, SCENE_TITLE, false, 1, true, true},
       {"Esc", -1, 1, SCENE_QUIT, false, 0, false, false},
   };
