@@ -68,9 +68,10 @@ bool batching = true;
 // cannot change while a run is pending (a camera, target or depth change draws the run out
 // first), so its axes are found once a run; the run's own state is compared only on the
 // parts a picture sets. Drawing the run out (DrawPictureRun) forgets both.
+using Lanes = float __attribute__((vector_size(16)));
 struct PendingPictures {
   bool known = false;
-  Vector3 right, up;
+  Lanes right, up;  // x, y, z and 0
   unsigned texture = 0;
   bool textureAlpha = false;
   int filter = 0;
@@ -345,7 +346,7 @@ struct SeenBlendTint {
 };
 SeenBlendTint seenBlendTint;
 
-const SeenBlendTint& CurrentPictureTint() {
+[[gnu::always_inline]] inline const SeenBlendTint& CurrentPictureTint() {
   SeenBlendTint& seen = seenBlendTint;
   const uint64_t* counter = Scene::blendTintChanges;
   if (!counter || counter != seen.counter || *counter != seen.count) {
@@ -380,8 +381,8 @@ const SeenBlendTint& CurrentPictureTint() {
       // The camera of the current target, as the run will be drawn with it.
       Scene::SyncCameraWithDrawTarget();
       const Matrix4x4& view = Scene::ViewMatrix();
-      run.right = {view.m[0][0], view.m[1][0], view.m[2][0]};
-      run.up = {view.m[0][1], view.m[1][1], view.m[2][1]};
+      run.right = Lanes{view.m[0][0], view.m[1][0], view.m[2][0], 0};
+      run.up = Lanes{view.m[0][1], view.m[1][1], view.m[2][1], 0};
       run.known = true;
     }
     run.texture = texture;
@@ -391,9 +392,8 @@ const SeenBlendTint& CurrentPictureTint() {
   }
   const Tint& tint = seen.tint;
   // x, y and z side by side: each lane is summed as position + (right x ox + up x oy).
-  using Lanes = float __attribute__((vector_size(16)));
-  const Lanes right = {run.right.x, run.right.y, run.right.z, 0};
-  const Lanes up = {run.up.x, run.up.y, run.up.z, 0};
+  const Lanes right = run.right;
+  const Lanes up = run.up;
   const Lanes at = {position.x, position.y, position.z, 0};
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
@@ -458,21 +458,29 @@ int DrawBillboard(Vector3 position, float centreX, float centreY, float size, fl
   const Scene::ImageTexture& tex = look->tex;
   float width = size;
   float height = tex.width > 0 ? size * float(tex.height) / float(tex.width) : size;
-  // Most sparkles are not turned: sin 0 and cos 0 need no sums.
-  float s = angle, c = 1.0f;
-  if (angle != 0.0f) CalcSinCos(angle, &s, &c);
   // The corners take one of two x and one of two y offsets each.
   const float dx[2] = {(0 - centreX) * width, (1 - centreX) * width};
   const float dy[2] = {(centreY - 0) * height, (centreY - 1) * height};
-  const float dxc[2] = {dx[0] * c, dx[1] * c}, dxs[2] = {-dx[0] * s, -dx[1] * s};
-  const float dyc[2] = {dy[0] * c, dy[1] * c}, dys[2] = {dy[0] * s, dy[1] * s};
   float offsets[4][2];
+  if (angle == 0.0f) {
+    // Most sparkles are not turned.
 #pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    const int x = kWholePicture[i][0] != 0, y = kWholePicture[i][1] != 0;
-    // A positive angle turns the picture clockwise on the screen.
-    offsets[i][0] = dxc[x] + dys[y];
-    offsets[i][1] = dxs[x] + dyc[y];
+    for (int i = 0; i < 4; ++i) {
+      offsets[i][0] = dx[kWholePicture[i][0] != 0];
+      offsets[i][1] = dy[kWholePicture[i][1] != 0];
+    }
+  } else {
+    // The turn only places the picture's corners: single precision is close enough.
+    const float s = std::sin(angle), c = std::cos(angle);
+    const float dxc[2] = {dx[0] * c, dx[1] * c}, dxs[2] = {-dx[0] * s, -dx[1] * s};
+    const float dyc[2] = {dy[0] * c, dy[1] * c}, dys[2] = {dy[0] * s, dy[1] * s};
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const int x = kWholePicture[i][0] != 0, y = kWholePicture[i][1] != 0;
+      // A positive angle turns the picture clockwise on the screen.
+      offsets[i][0] = dxc[x] + dys[y];
+      offsets[i][1] = dxs[x] + dyc[y];
+    }
   }
   GatherPictureQuad(position, offsets, look->u, look->v, tex.texture, transparent);
   return 0;
