@@ -74,6 +74,11 @@ int InitModelSystem() {
   return 0;
 }
 
+// Started and ended by the kit's scene module, which holds the 3D scene the models draw in.
+// Constant-initialised pointers on the kit's side make this safe at static start-up.
+[[maybe_unused]] static const bool modelSystemHooked =
+    (SetModelSystemHooks([] { InitModelSystem(); }, [] { TerminateModelSystem(); }), true);
+
 int TerminateModelSystem() {
   ModelSystem& s = System();
   {

@@ -125,6 +125,10 @@ bool DrawModelMeshAgain(const void* key, uint64_t look, int meshIndex, const Tra
 void FinishModelDrawState();
 // Deletes every GL object of the model renderer (the scene module ends).
 void ShutdownModelRenderer();
+// The model system sits above the kit: it hands over its start and end here, and the
+// scene module starts it once the 3D scene is ready and ends it before the scene ends.
+// Without them the scene runs with no model system.
+void SetModelSystemHooks(void (*start)(), void (*stop)());
 // Number of device draw calls made for model meshes since start (benchmarks, tests).
 long long ModelMeshDrawCount();
 

@@ -14,6 +14,7 @@
 #include "platform/handle_table.h"
 #include "platform/kit_math.h"
 #include "platform/kit_modules.h"
+#include "platform/model_backend.h"
 #include "platform/scene.h"
 #include "platform/scene_internal.h"
 #include "platform/services.h"
@@ -21,11 +22,11 @@
 
 namespace Kit {
 
-void ShutdownModelRenderer();
-int InitModelSystem();
-int TerminateModelSystem();
-
 namespace {
+
+// The model system's start and end (handed over from above the kit).
+void (*modelSystemStart)() = nullptr;
+void (*modelSystemStop)() = nullptr;
 
 struct LightRecord {
   int type = 1;  // 0 directional, 1 point, 2 spot
@@ -427,15 +428,20 @@ bool InitSceneModule() {
   glGenBuffers(1, &primitiveVbo);
   glGenBuffers(1, &primitiveIbo);
   sceneReady = true;
-  InitModelSystem();
+  if (modelSystemStart != nullptr) modelSystemStart();
   return true;
+}
+
+void SetModelSystemHooks(void (*start)(), void (*stop)()) {
+  modelSystemStart = start;
+  modelSystemStop = stop;
 }
 
 void ShutdownSceneModule() {
   if (!sceneReady) return;
   FlushGraphicsBatch();
   ++Scene::imageTextureSourceChanges;  // answers kept from now on were given by a live scene
-  TerminateModelSystem();
+  if (modelSystemStop != nullptr) modelSystemStop();
   ShutdownModelRenderer();
   for (auto& entry : samplers) glDeleteSamplers(1, &entry.second);
   samplers.clear();

@@ -1,8 +1,6 @@
 // The kit calls the shell makes for images, text, sound, models, the 3D switches and the
-// archive settings, gathered in one table. Each entry forwards to the kit's own call; the
-// model and 3D-switch entries are stand-ins that fail softly (loads give -1) until the
-// model layer and the 3D scene offer them. Tests swap entries to watch or fake what the
-// shell asks of the kit.
+// archive settings, gathered in one table. Each entry forwards to the kit's own call (or
+// the model layer's). Tests swap entries to watch or fake what the shell asks of the kit.
 #pragma once
 #include <cstdint>
 
