@@ -49,6 +49,9 @@ Image* FindImage(ObjectHandle handle);
 // Images released so far: a drawable record found before stays as it was while this
 // stays the same (a record changes after it has a texture only by being released).
 uint64_t ImageReleaseCount();
+// Changes of what QueryImageSize answers: images released and loads finished. While this
+// stays, every handle's answer stays as it was.
+uint64_t ImageSizeChanges();
 // Images held now.
 int LiveImageCount();
 
