@@ -395,14 +395,19 @@ SeenBlendTint seenBlendTint;
   const Lanes right = run.right;
   const Lanes up = run.up;
   const Lanes at = {position.x, position.y, position.z, 0};
+  // A vertex is written as four floats (position and u), four more (v and the tint's first
+  // three) and the tint's last.
+  static_assert(offsetof(PictureVertex, uv) == 3 * sizeof(float) && offsetof(PictureVertex, tint) == 5 * sizeof(float) &&
+                sizeof(PictureVertex) == 9 * sizeof(float));
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
-    const Lanes p = at + (right * offsets[i][0] + up * offsets[i][1]);
-    PictureVertex& vertex = out[i];
-    std::memcpy(vertex.pos, &p, sizeof(vertex.pos));
-    vertex.uv[0] = u[i];
-    vertex.uv[1] = v[i];
-    std::memcpy(vertex.tint, tint.c, sizeof(vertex.tint));
+    Lanes p = at + (right * offsets[i][0] + up * offsets[i][1]);
+    p[3] = u[i];
+    const Lanes rest = {v[i], tint.c[0], tint.c[1], tint.c[2]};
+    char* vertex = reinterpret_cast<char*>(&out[i]);
+    std::memcpy(vertex, &p, sizeof(p));
+    std::memcpy(vertex + sizeof(p), &rest, sizeof(rest));
+    std::memcpy(vertex + sizeof(p) + sizeof(rest), &tint.c[3], sizeof(float));
   }
   EndPrimitive(DrawPictureRun);
 }
