@@ -21,12 +21,12 @@ namespace Kit {
 namespace {
 
 // Pictures (billboards) and shapes (spheres, capsules, triangles) are gathered apart,
-// each with only what it needs; colours stay floats so that the picture is the same to
-// the last bit as when each primitive was drawn on its own.
+// each with only what it needs. A picture's tint and strength are whole numbers 0 to 255
+// and travel as bytes (the shader reads each as n / 255); the shapes' colours stay floats.
 struct PictureVertex {
   float pos[3];
   float uv[2];
-  float tint[4];  // draw tint and blend strength
+  uint8_t tint[4];  // draw tint and blend strength
 };
 struct ShapeVertex {
   float pos[3];
@@ -107,26 +107,6 @@ Tint TintOf(const Scene::BlendTint& bt) {
   return Tint{{Unit255(bt.r), Unit255(bt.g), Unit255(bt.b), blends ? Unit255(bt.param) : 1.0f}};
 }
 
-// Runs of primitives mostly keep their tint or change one part of it: the last one made is
-// kept.
-bool SameBlendTint(const Scene::BlendTint& a, const Scene::BlendTint& b) {
-  // mode, param, r, g and b lie side by side.
-  static_assert(offsetof(Scene::BlendTint, b) == 4 * sizeof(int));
-  return std::memcmp(&a, &b, 5 * sizeof(int)) == 0;
-}
-struct LastTint {
-  Scene::BlendTint blendTint;
-  Tint tint = TintOf(blendTint);
-};
-LastTint lastTint;
-const Tint& CachedTintOf(const Scene::BlendTint& bt) {
-  if (!SameBlendTint(bt, lastTint.blendTint)) {
-    lastTint.blendTint = bt;
-    lastTint.tint = TintOf(bt);
-  }
-  return lastTint.tint;
-}
-
 void SetShapeVertex(ShapeVertex& out, Vector3 p, Vector3 n, const Rgb& diffuse, const Rgb& specular, const Tint& tint) {
   out.pos[0] = p.x, out.pos[1] = p.y, out.pos[2] = p.z;
   out.normal[0] = n.x, out.normal[1] = n.y, out.normal[2] = n.z;
@@ -157,6 +137,7 @@ struct Attribute {
   unsigned index;
   int count;
   size_t offset;
+  GLenum type = GL_FLOAT;  // bytes are read as n / 255
 };
 struct Constant {
   unsigned index;
@@ -220,7 +201,8 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
   }
   for (const Attribute& a : attributes) {
     glEnableVertexAttribArray(a.index);
-    glVertexAttribPointer(a.index, a.count, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(a.offset));
+    glVertexAttribPointer(a.index, a.count, a.type, a.type == GL_FLOAT ? GL_FALSE : GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(a.offset));
   }
   for (const Constant& c : constants) {
     glDisableVertexAttribArray(c.index);
@@ -247,7 +229,7 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
 void DrawPictureRun() {
   static const Attribute attributes[] = {{Scene::ATTR_POSITION, 3, offsetof(PictureVertex, pos)},
                                          {Scene::ATTR_UV, 2, offsetof(PictureVertex, uv)},
-                                         {Scene::ATTR_TINT, 4, offsetof(PictureVertex, tint)}};
+                                         {Scene::ATTR_TINT, 4, offsetof(PictureVertex, tint), GL_UNSIGNED_BYTE}};
   // Pictures are unlit and white: the texture and the tint make their colour.
   static const Constant constants[] = {{Scene::ATTR_NORMAL, {0, 0, 0, 1}},
                                        {Scene::ATTR_DIFFUSE, {1, 1, 1, 1}},
@@ -342,8 +324,10 @@ struct SeenBlendTint {
   const uint64_t* counter = nullptr;
   uint64_t count = 0;
   Scene::BlendTint blendTint;
-  Tint tint{};
+  uint8_t tint[4] = {};  // as the vertices carry it
 };
+
+uint8_t Byte255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 SeenBlendTint seenBlendTint;
 
 [[gnu::always_inline]] inline const SeenBlendTint& CurrentPictureTint() {
@@ -351,7 +335,13 @@ SeenBlendTint seenBlendTint;
   const uint64_t* counter = Scene::blendTintChanges;
   if (!counter || counter != seen.counter || *counter != seen.count) {
     seen.blendTint = Scene::CurrentBlendTint();
-    seen.tint = CachedTintOf(seen.blendTint);
+    // As TintOf: without blending the strength does not apply.
+    const Scene::BlendTint& bt = seen.blendTint;
+    const bool blends = bt.mode >= 1 && bt.mode <= 3;
+    seen.tint[0] = Byte255(bt.r);
+    seen.tint[1] = Byte255(bt.g);
+    seen.tint[2] = Byte255(bt.b);
+    seen.tint[3] = blends ? Byte255(bt.param) : 255;
     seen.counter = counter;
     seen.count = counter ? *counter : 0;
   }
@@ -390,24 +380,23 @@ SeenBlendTint seenBlendTint;
     run.filter = bt.filter;
     run.blendMode = bt.mode;
   }
-  const Tint& tint = seen.tint;
+  uint32_t tint;
+  std::memcpy(&tint, seen.tint, sizeof(tint));
   // x, y and z side by side: each lane is summed as position + (right x ox + up x oy).
   const Lanes right = run.right;
   const Lanes up = run.up;
   const Lanes at = {position.x, position.y, position.z, 0};
-  // A vertex is written as four floats (position and u), four more (v and the tint's first
-  // three) and the tint's last.
+  // A vertex is written as four floats (position and u), then v and the tint together.
   static_assert(offsetof(PictureVertex, uv) == 3 * sizeof(float) && offsetof(PictureVertex, tint) == 5 * sizeof(float) &&
-                sizeof(PictureVertex) == 9 * sizeof(float));
+                sizeof(PictureVertex) == 6 * sizeof(float));
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     Lanes p = at + (right * offsets[i][0] + up * offsets[i][1]);
     p[3] = u[i];
-    const Lanes rest = {v[i], tint.c[0], tint.c[1], tint.c[2]};
     char* vertex = reinterpret_cast<char*>(&out[i]);
     std::memcpy(vertex, &p, sizeof(p));
-    std::memcpy(vertex + sizeof(p), &rest, sizeof(rest));
-    std::memcpy(vertex + sizeof(p) + sizeof(rest), &tint.c[3], sizeof(float));
+    std::memcpy(vertex + sizeof(p), &v[i], sizeof(float));
+    std::memcpy(vertex + sizeof(p) + sizeof(float), &tint, sizeof(tint));
   }
   EndPrimitive(DrawPictureRun);
 }
