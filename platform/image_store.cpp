@@ -68,7 +68,7 @@ Texture::~Texture() {
 
 Image* FindImage(ObjectHandle handle) { return Images().Get(handle); }
 
-uint64_t ImageReleaseCount() { return Images().ReleaseCount(); }
+const std::atomic<uint64_t>* imageReleaseCounter = &Images().ReleaseCounter();
 
 namespace {
 std::atomic<uint64_t> loadsFinished{0};

@@ -330,10 +330,10 @@ struct SeenBlendTint {
 uint8_t Byte255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 SeenBlendTint seenBlendTint;
 
-[[gnu::always_inline]] inline const SeenBlendTint& CurrentPictureTint() {
+// Reads the blend and tint anew (kept out of the billboards' common path).
+[[gnu::noinline]] void ReadPictureTint(const uint64_t* counter) {
   SeenBlendTint& seen = seenBlendTint;
-  const uint64_t* counter = Scene::blendTintChanges;
-  if (!counter || counter != seen.counter || *counter != seen.count) {
+  {
     seen.blendTint = Scene::CurrentBlendTint();
     // As TintOf: without blending the strength does not apply.
     const Scene::BlendTint& bt = seen.blendTint;
@@ -345,7 +345,38 @@ SeenBlendTint seenBlendTint;
     seen.counter = counter;
     seen.count = counter ? *counter : 0;
   }
+}
+
+[[gnu::always_inline]] inline const SeenBlendTint& CurrentPictureTint() {
+  const SeenBlendTint& seen = seenBlendTint;
+  const uint64_t* counter = Scene::blendTintChanges;
+  if (!counter || counter != seen.counter || *counter != seen.count) ReadPictureTint(counter);
   return seen;
+}
+
+// Room for a quad that starts a run of pictures (or goes on with one the quad cannot simply
+// continue), with the run's camera axes found.
+[[gnu::noinline]] PictureVertex* StartPictureQuad(unsigned texture, bool alpha, const Scene::BlendTint& bt) {
+  PendingPictures& run = pendingPictures;
+  PrimitiveRun state;
+  state.texture = texture;
+  state.textureAlpha = alpha;
+  state.filter = bt.filter;
+  state.blendMode = bt.mode;
+  PictureVertex* out = pictures.Append(state, 4, 0, OrderFreeKindOf(state.blendMode)).vertices;
+  if (!run.known) {
+    // The camera of the current target, as the run will be drawn with it.
+    Scene::SyncCameraWithDrawTarget();
+    const Matrix4x4& view = Scene::ViewMatrix();
+    run.right = Lanes{view.m[0][0], view.m[1][0], view.m[2][0], 0};
+    run.up = Lanes{view.m[0][1], view.m[1][1], view.m[2][1], 0};
+    run.known = true;
+  }
+  run.texture = texture;
+  run.textureAlpha = alpha;
+  run.filter = bt.filter;
+  run.blendMode = bt.mode;
+  return out;
 }
 
 // A camera-facing quad: corners at (right, up) offsets from position, showing the picture
@@ -361,24 +392,7 @@ SeenBlendTint seenBlendTint;
       run.blendMode == bt.mode && pictures.HasRoom(4)) {
     out = pictures.Continue(4).vertices;
   } else {
-    PrimitiveRun state;
-    state.texture = texture;
-    state.textureAlpha = alpha;
-    state.filter = bt.filter;
-    state.blendMode = bt.mode;
-    out = pictures.Append(state, 4, 0, OrderFreeKindOf(state.blendMode)).vertices;
-    if (!run.known) {
-      // The camera of the current target, as the run will be drawn with it.
-      Scene::SyncCameraWithDrawTarget();
-      const Matrix4x4& view = Scene::ViewMatrix();
-      run.right = Lanes{view.m[0][0], view.m[1][0], view.m[2][0], 0};
-      run.up = Lanes{view.m[0][1], view.m[1][1], view.m[2][1], 0};
-      run.known = true;
-    }
-    run.texture = texture;
-    run.textureAlpha = alpha;
-    run.filter = bt.filter;
-    run.blendMode = bt.mode;
+    out = StartPictureQuad(texture, alpha, bt);
   }
   uint32_t tint;
   std::memcpy(&tint, seen.tint, sizeof(tint));
@@ -414,14 +428,11 @@ struct PictureLook {
   float u[4], v[4];
 };
 
-[[gnu::always_inline]] inline const PictureLook* LookUpPicture(ObjectHandle image) {
-  static PictureLook last;
-  const uint64_t sources = Scene::ImageTextureSourceChanges();
-  const uint64_t releases = ImageReleaseCount();
-  // An answer kept was given while the scene ran, and the scene has not ended since.
-  if (image == last.image && sources == last.sourceChanges && releases == last.imageReleases && image != -1) {
-    return &last;
-  }
+PictureLook lastLook;
+
+// Looks the picture up anew (kept out of the billboards' common path).
+[[gnu::noinline]] const PictureLook* LookUpPictureAnew(ObjectHandle image, uint64_t sources, uint64_t releases) {
+  PictureLook& last = lastLook;
   Scene::ImageTexture tex;
   if (!Scene::LookupImageTexture(image, tex) || !Scene::LitProgramReady()) return nullptr;
   last.image = image;
@@ -434,6 +445,17 @@ struct PictureLook {
     last.v[i] = tex.flippedRows ? tex.v1 - pv * (tex.v1 - tex.v0) : tex.v0 + pv * (tex.v1 - tex.v0);
   }
   return &last;
+}
+
+[[gnu::always_inline]] inline const PictureLook* LookUpPicture(ObjectHandle image) {
+  const PictureLook& last = lastLook;
+  const uint64_t sources = Scene::ImageTextureSourceChanges();
+  const uint64_t releases = ImageReleaseCount();
+  // An answer kept was given while the scene ran, and the scene has not ended since.
+  if (image == last.image && sources == last.sourceChanges && releases == last.imageReleases && image != -1) {
+    return &last;
+  }
+  return LookUpPictureAnew(image, sources, releases);
 }
 
 }  // namespace
