@@ -61,6 +61,9 @@ class Walker {
   explicit Walker(std::vector<Move> moves) : moves_(std::move(moves)) {}
 
   void OnPump(int64_t pump) {
+    // No picture is looked at here: each screen's first frames are drawn, so its drawing
+    // runs on the GL, and the long stretches run with drawing off.
+    Kit::TestDriver::SetDrawingSuppressed(!(frameCounter >= 5 && frameCounter <= 7));
     if (pump > kMaxPumps) {
       timedOut = true;
       Kit::TestDriver::RequestWindowClose();

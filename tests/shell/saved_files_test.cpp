@@ -269,6 +269,8 @@ TEST_F(NoticeScreen, DismissedByConfirmFromFrame62ClosesItselfAfter602) {
   };
   LoadSoundAssets();
   for (const Case& c : cases) {
+    // No picture is looked at: the first case is drawn, the rest run with drawing off.
+    Kit::TestDriver::SetDrawingSuppressed(&c != &cases[0]);
     static Case current;
     current = c;
     Kit::TestDriver::ReleaseAllKeys();

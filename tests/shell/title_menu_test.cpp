@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/test_driver.h"
 #include "shell/common_assets.h"
 #include "shell/screens.h"
 #include "screen_fixture.h"
@@ -127,6 +128,8 @@ TEST_F(TitleMenu, FiftyTitleOptionsRoundTripsKeepTheSameLiveObjects) {
   size_t images = 0, models = 0;
   int lights = 0;
   for (int round = 0; round < 50; ++round) {
+    // No picture is looked at: the first round is drawn, the rest run with drawing off.
+    Kit::TestDriver::SetDrawingSuppressed(round > 0);
     frameCounter = 0;
     ResetRunState();
     SetupTitleScene();
