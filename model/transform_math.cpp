@@ -94,20 +94,6 @@ Transform3x4 IdentityTransform() {
   return t;
 }
 
-// Each row of dst sums b's row times a's rows, four columns side by side; the products and
-// sums are those of the plain element by element form, in the same order.
-void MultiplyTransform(Transform3x4& dst, const Transform3x4& a, const Transform3x4& b) {
-  using Lanes = float __attribute__((vector_size(16)));
-  Lanes rows[3];
-  std::memcpy(rows, a.m, sizeof(rows));
-  Lanes out[3];
-  for (int i = 0; i < 3; ++i) {
-    out[i] = b.m[i][0] * rows[0] + b.m[i][1] * rows[1] + b.m[i][2] * rows[2];
-    out[i][3] += b.m[i][3];
-  }
-  std::memcpy(dst.m, out, sizeof(out));
-}
-
 void MultiplyTranslationTransform(Transform3x4& dst, const Transform3x4& a, const Transform3x4& b) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) dst.m[i][j] = b.m[i][j];
