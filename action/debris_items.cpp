@@ -230,10 +230,14 @@ void UpdateDrawItemSparkles() {
     for (Item& item : drop.items) {
       for (ItemSparkle& s : item.sparkles) {
         if (s.active != 1) continue;
+        // Moved in a copy that is then both stored and drawn (reading the stored one back
+        // would wait on the store).
         const SineCosine d = AngleSines::Of(s.direction);
-        s.position.x = s.position.x + d.cosine * s.speed;
-        s.position.y = static_cast<float>(s.position.y + 0.1 * s.age);
-        s.position.z = s.position.z + d.sine * s.speed;
+        Vector3 at = s.position;
+        at.x = at.x + d.cosine * s.speed;
+        at.y = static_cast<float>(at.y + 0.1 * s.age);
+        at.z = at.z + d.sine * s.speed;
+        s.position = at;
         s.age += 1;
         s.size -= 1;
         if (s.age > kSparkleLife) {
@@ -244,7 +248,7 @@ void UpdateDrawItemSparkles() {
           strengthSet = 128 - s.age;
           PlayKit::SetBlendMode(Kit::BLEND_ADD, strengthSet);
         }
-        PlayKit::DrawBillboard(s.position, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
+        PlayKit::DrawBillboard(at, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
       }
     }
   }

@@ -139,13 +139,17 @@ void UpdateDrawParticleRecords(Record (&table)[N], int life, int factor, ObjectH
     bool looked = false;
     for (Particle& p : record.particles) {
       if (p.active >= 1) {
-        move(p);
+        // Moved in a copy that is then both stored and drawn (reading the stored one back
+        // would wait on the store).
+        Particle moved = p;
+        move(moved);
+        p = moved;
         if (!looked) {
           PlayKit::SetBlendMode(BLEND_ADD, factor * (life - a));
           TintParticle(record.colourType, a, heart);
           looked = true;
         }
-        PlayKit::DrawBillboard(p.position, 0.5f, 0.5f, p.size, p.rotation, image, 1);
+        PlayKit::DrawBillboard(moved.position, 0.5f, 0.5f, moved.size, moved.rotation, image, 1);
       }
       if (a > life) {
         p.active = 0;
@@ -311,10 +315,14 @@ void UpdateDrawRingEffects() {
     int blendSet = -1;
     for (RingSpark& s : ring.sparks) {
       if (s.active < 1) continue;
+      // Moved in a copy that is then both stored and drawn (reading the stored one back
+      // would wait on the store).
       const SineCosine yaw = AngleSines::Of(s.yaw);
-      s.position.x = s.position.x + yaw.cosine * s.speed / step;
-      s.position.y = s.position.y + AngleSines::Of(s.pitch).sine * s.speed / step;
-      s.position.z = s.position.z + yaw.sine * s.speed / step;
+      Vector3 at = s.position;
+      at.x = at.x + yaw.cosine * s.speed / step;
+      at.y = at.y + AngleSines::Of(s.pitch).sine * s.speed / step;
+      at.z = at.z + yaw.sine * s.speed / step;
+      s.position = at;
       s.size -= 0.05f * t;
       const int blend = s.active == 2 ? BLEND_SUBTRACT : BLEND_ADD;
       if (blend != blendSet) {
@@ -325,7 +333,7 @@ void UpdateDrawRingEffects() {
         }
         blendSet = blend;
       }
-      PlayKit::DrawBillboard(s.position, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
+      PlayKit::DrawBillboard(at, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
     }
     ring.frame += 1;
     if (ring.frame > kRingFrames) ring.kind = 0;

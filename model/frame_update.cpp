@@ -214,12 +214,11 @@ void UpdateFrameMatrices(Model& model) {
   if (!model.animsEvaluated) EvaluateAllAttachedAnimations(model);
   if (model.matrixDirtyBits[0] & 1u) {
     model.modelHasScale = 0;
-    Transform3x4 t, r, s, rs;
-    SetIdentityTransform(t);
-    t.m[0][3] = static_cast<float>(model.position.x);
-    t.m[1][3] = static_cast<float>(model.position.y);
-    t.m[2][3] = static_cast<float>(model.position.z);
-    SetIdentityTransform(s);
+    Transform3x4 r, rs;
+    Transform3x4 t = {{{1, 0, 0, static_cast<float>(model.position.x)},
+                       {0, 1, 0, static_cast<float>(model.position.y)},
+                       {0, 0, 1, static_cast<float>(model.position.z)}}};
+    Transform3x4 s = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
     if (model.scale.x != 1.0f || model.scale.y != 1.0f || model.scale.z != 1.0f) {
       s.m[0][0] = model.scale.x;
       s.m[1][1] = model.scale.y;

@@ -6,6 +6,7 @@
 
 #include "model/frame_update.h"
 #include "model/model.h"
+#include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/kit_math.h"
 #include "platform/model_backend.h"
@@ -195,12 +196,19 @@ int SetModelTextureImage(ObjectHandle handle, int texture, ObjectHandle image, i
     }
     return 0;
   }
+  // The size is read again only when an image was released or finished loading since it
+  // was last read: the same image then shows at its loaded size.
+  const bool same = t->replaced && t->replacementImage == image && t->replacementSemiTransparent == semiTransparent;
+  const uint64_t sizeChanges = ImageSizeChanges();
+  if (same && t->replacementSizeChanges == sizeChanges) return 0;
   int width = 0, height = 0;
   QueryImageSize(image, &width, &height);
-  if (t->replaced && t->replacementImage == image && t->replacementSemiTransparent == semiTransparent &&
-      t->replacementWidth == width && t->replacementHeight == height)
+  if (same && t->replacementWidth == width && t->replacementHeight == height) {
+    t->replacementSizeChanges = sizeChanges;
     return 0;
+  }
   Flush(*m);
+  t->replacementSizeChanges = sizeChanges;
   t->replacementWidth = width;
   t->replacementHeight = height;
   t->replaced = 1;

@@ -630,6 +630,8 @@ struct ModelTexture {
   int32_t replacementWidth = 0;
   int32_t replacementHeight = 0;
   int32_t replacementSemiTransparent = 0;
+  // The kit's count of image size changes when the replacement's size was read.
+  uint64_t replacementSizeChanges = ~uint64_t{0};
   int32_t addressU = 0, addressV = 0;
   float scaleU = 1.0f, scaleV = 1.0f;
   int32_t filterMode = 0;

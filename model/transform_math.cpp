@@ -94,13 +94,6 @@ Transform3x4 IdentityTransform() {
   return t;
 }
 
-void MultiplyTransform(Transform3x4& dst, const Transform3x4& a, const Transform3x4& b) {
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) dst.m[i][j] = b.m[i][0] * a.m[0][j] + b.m[i][1] * a.m[1][j] + b.m[i][2] * a.m[2][j];
-    dst.m[i][3] = b.m[i][0] * a.m[0][3] + b.m[i][1] * a.m[1][3] + b.m[i][2] * a.m[2][3] + b.m[i][3];
-  }
-}
-
 void MultiplyTranslationTransform(Transform3x4& dst, const Transform3x4& a, const Transform3x4& b) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) dst.m[i][j] = b.m[i][j];

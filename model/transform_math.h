@@ -37,8 +37,17 @@ uint32_t SineTableIndex(float angle);
 
 Transform3x4 IdentityTransform();
 
-// dst = B * A: A applied first, then B. dst must not alias A or B.
-void MultiplyTransform(Transform3x4& dst, const Transform3x4& a, const Transform3x4& b);
+// dst = B * A: A applied first, then B. dst must not alias A or B. Summed element by
+// element, left to right, the translation added last. Inline: a model's matrices are made
+// from operands built just before, which then stay in registers. (Summing four columns at
+// once in vector registers takes fewer instructions but reads rows that were mostly just
+// written one float at a time, which costs more than it saves.)
+inline void MultiplyTransform(Transform3x4& dst, const Transform3x4& a, const Transform3x4& b) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) dst.m[i][j] = b.m[i][0] * a.m[0][j] + b.m[i][1] * a.m[1][j] + b.m[i][2] * a.m[2][j];
+    dst.m[i][3] = b.m[i][0] * a.m[0][3] + b.m[i][1] * a.m[1][3] + b.m[i][2] * a.m[2][3] + b.m[i][3];
+  }
+}
 // dst = B * Translate(A.t): only A's translation column is used.
 void MultiplyTranslationTransform(Transform3x4& dst, const Transform3x4& a, const Transform3x4& b);
 void TransformPoint(Vector3& out, const Vector3& p, const Transform3x4& m);

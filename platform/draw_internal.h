@@ -2,6 +2,7 @@
 // the image store, the 2D drawing calls, text and the scene side. Main thread only unless
 // a function says otherwise.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -47,8 +48,17 @@ Image* DrawableImage(ObjectHandle handle);
 // The record behind a handle whatever its state (nullptr for -1 or stale handles).
 Image* FindImage(ObjectHandle handle);
 // Images released so far: a drawable record found before stays as it was while this
-// stays the same (a record changes after it has a texture only by being released).
-uint64_t ImageReleaseCount();
+// stays the same (a record changes after it has a texture only by being released). Read
+// for every billboard, so it is read in place (the counter is set while the kit's statics
+// are made, before any image can be released).
+extern const std::atomic<uint64_t>* imageReleaseCounter;
+inline uint64_t ImageReleaseCount() {
+  const std::atomic<uint64_t>* counter = imageReleaseCounter;
+  return counter ? counter->load(std::memory_order_acquire) : 0;
+}
+// Changes of what QueryImageSize answers: images released and loads finished. While this
+// stays, every handle's answer stays as it was.
+uint64_t ImageSizeChanges();
 // Images held now.
 int LiveImageCount();
 

@@ -98,6 +98,7 @@ class HandleTable {
   // Objects released since the table was made: what was looked up before stays valid
   // while this stays the same.
   uint64_t ReleaseCount() const { return releases_.load(std::memory_order_acquire); }
+  const std::atomic<uint64_t>& ReleaseCounter() const { return releases_; }
 
  private:
   struct Slot {

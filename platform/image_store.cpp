@@ -68,7 +68,13 @@ Texture::~Texture() {
 
 Image* FindImage(ObjectHandle handle) { return Images().Get(handle); }
 
-uint64_t ImageReleaseCount() { return Images().ReleaseCount(); }
+const std::atomic<uint64_t>* imageReleaseCounter = &Images().ReleaseCounter();
+
+namespace {
+std::atomic<uint64_t> loadsFinished{0};
+}  // namespace
+
+uint64_t ImageSizeChanges() { return ImageReleaseCount() + loadsFinished.load(std::memory_order_relaxed); }
 int LiveImageCount() { return Images().Count(); }
 
 Image* DrawableImage(ObjectHandle handle) {
@@ -213,6 +219,7 @@ ObjectHandle LoadImageFile(const char* path, int flags) {
                   Image* record = FindImage(handle);
                   if (!record) return;  // released while loading
                   record->loading = false;
+                  loadsFinished.fetch_add(1, std::memory_order_relaxed);
                   if (!pending->ok) {
                     LogLine("LoadImageFile: %s: %s", name.c_str(), pending->error.c_str());
                     record->failed = true;

@@ -21,12 +21,12 @@ namespace Kit {
 namespace {
 
 // Pictures (billboards) and shapes (spheres, capsules, triangles) are gathered apart,
-// each with only what it needs; colours stay floats so that the picture is the same to
-// the last bit as when each primitive was drawn on its own.
+// each with only what it needs. A picture's tint and strength are whole numbers 0 to 255
+// and travel as bytes (the shader reads each as n / 255); the shapes' colours stay floats.
 struct PictureVertex {
   float pos[3];
   float uv[2];
-  float tint[4];  // draw tint and blend strength
+  uint8_t tint[4];  // draw tint and blend strength
 };
 struct ShapeVertex {
   float pos[3];
@@ -68,9 +68,10 @@ bool batching = true;
 // cannot change while a run is pending (a camera, target or depth change draws the run out
 // first), so its axes are found once a run; the run's own state is compared only on the
 // parts a picture sets. Drawing the run out (DrawPictureRun) forgets both.
+using Lanes = float __attribute__((vector_size(16)));
 struct PendingPictures {
   bool known = false;
-  Vector3 right, up;
+  Lanes right, up;  // x, y, z and 0
   unsigned texture = 0;
   bool textureAlpha = false;
   int filter = 0;
@@ -106,26 +107,6 @@ Tint TintOf(const Scene::BlendTint& bt) {
   return Tint{{Unit255(bt.r), Unit255(bt.g), Unit255(bt.b), blends ? Unit255(bt.param) : 1.0f}};
 }
 
-// Runs of primitives mostly keep their tint or change one part of it: the last one made is
-// kept.
-bool SameBlendTint(const Scene::BlendTint& a, const Scene::BlendTint& b) {
-  // mode, param, r, g and b lie side by side.
-  static_assert(offsetof(Scene::BlendTint, b) == 4 * sizeof(int));
-  return std::memcmp(&a, &b, 5 * sizeof(int)) == 0;
-}
-struct LastTint {
-  Scene::BlendTint blendTint;
-  Tint tint = TintOf(blendTint);
-};
-LastTint lastTint;
-const Tint& CachedTintOf(const Scene::BlendTint& bt) {
-  if (!SameBlendTint(bt, lastTint.blendTint)) {
-    lastTint.blendTint = bt;
-    lastTint.tint = TintOf(bt);
-  }
-  return lastTint.tint;
-}
-
 void SetShapeVertex(ShapeVertex& out, Vector3 p, Vector3 n, const Rgb& diffuse, const Rgb& specular, const Tint& tint) {
   out.pos[0] = p.x, out.pos[1] = p.y, out.pos[2] = p.z;
   out.normal[0] = n.x, out.normal[1] = n.y, out.normal[2] = n.z;
@@ -156,6 +137,7 @@ struct Attribute {
   unsigned index;
   int count;
   size_t offset;
+  GLenum type = GL_FLOAT;  // bytes are read as n / 255
 };
 struct Constant {
   unsigned index;
@@ -219,7 +201,8 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
   }
   for (const Attribute& a : attributes) {
     glEnableVertexAttribArray(a.index);
-    glVertexAttribPointer(a.index, a.count, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(a.offset));
+    glVertexAttribPointer(a.index, a.count, a.type, a.type == GL_FLOAT ? GL_FALSE : GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(a.offset));
   }
   for (const Constant& c : constants) {
     glDisableVertexAttribArray(c.index);
@@ -246,7 +229,7 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
 void DrawPictureRun() {
   static const Attribute attributes[] = {{Scene::ATTR_POSITION, 3, offsetof(PictureVertex, pos)},
                                          {Scene::ATTR_UV, 2, offsetof(PictureVertex, uv)},
-                                         {Scene::ATTR_TINT, 4, offsetof(PictureVertex, tint)}};
+                                         {Scene::ATTR_TINT, 4, offsetof(PictureVertex, tint), GL_UNSIGNED_BYTE}};
   // Pictures are unlit and white: the texture and the tint make their colour.
   static const Constant constants[] = {{Scene::ATTR_NORMAL, {0, 0, 0, 1}},
                                        {Scene::ATTR_DIFFUSE, {1, 1, 1, 1}},
@@ -341,20 +324,59 @@ struct SeenBlendTint {
   const uint64_t* counter = nullptr;
   uint64_t count = 0;
   Scene::BlendTint blendTint;
-  Tint tint{};
+  uint8_t tint[4] = {};  // as the vertices carry it
 };
+
+uint8_t Byte255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 SeenBlendTint seenBlendTint;
 
-const SeenBlendTint& CurrentPictureTint() {
+// Reads the blend and tint anew (kept out of the billboards' common path).
+[[gnu::noinline]] void ReadPictureTint(const uint64_t* counter) {
   SeenBlendTint& seen = seenBlendTint;
-  const uint64_t* counter = Scene::blendTintChanges;
-  if (!counter || counter != seen.counter || *counter != seen.count) {
+  {
     seen.blendTint = Scene::CurrentBlendTint();
-    seen.tint = CachedTintOf(seen.blendTint);
+    // As TintOf: without blending the strength does not apply.
+    const Scene::BlendTint& bt = seen.blendTint;
+    const bool blends = bt.mode >= 1 && bt.mode <= 3;
+    seen.tint[0] = Byte255(bt.r);
+    seen.tint[1] = Byte255(bt.g);
+    seen.tint[2] = Byte255(bt.b);
+    seen.tint[3] = blends ? Byte255(bt.param) : 255;
     seen.counter = counter;
     seen.count = counter ? *counter : 0;
   }
+}
+
+[[gnu::always_inline]] inline const SeenBlendTint& CurrentPictureTint() {
+  const SeenBlendTint& seen = seenBlendTint;
+  const uint64_t* counter = Scene::blendTintChanges;
+  if (!counter || counter != seen.counter || *counter != seen.count) ReadPictureTint(counter);
   return seen;
+}
+
+// Room for a quad that starts a run of pictures (or goes on with one the quad cannot simply
+// continue), with the run's camera axes found.
+[[gnu::noinline]] PictureVertex* StartPictureQuad(unsigned texture, bool alpha, const Scene::BlendTint& bt) {
+  PendingPictures& run = pendingPictures;
+  PrimitiveRun state;
+  state.texture = texture;
+  state.textureAlpha = alpha;
+  state.filter = bt.filter;
+  state.blendMode = bt.mode;
+  PictureVertex* out = pictures.Append(state, 4, 0, OrderFreeKindOf(state.blendMode)).vertices;
+  if (!run.known) {
+    // The camera of the current target, as the run will be drawn with it.
+    Scene::SyncCameraWithDrawTarget();
+    const Matrix4x4& view = Scene::ViewMatrix();
+    run.right = Lanes{view.m[0][0], view.m[1][0], view.m[2][0], 0};
+    run.up = Lanes{view.m[0][1], view.m[1][1], view.m[2][1], 0};
+    run.known = true;
+  }
+  run.texture = texture;
+  run.textureAlpha = alpha;
+  run.filter = bt.filter;
+  run.blendMode = bt.mode;
+  return out;
 }
 
 // A camera-facing quad: corners at (right, up) offsets from position, showing the picture
@@ -370,39 +392,25 @@ const SeenBlendTint& CurrentPictureTint() {
       run.blendMode == bt.mode && pictures.HasRoom(4)) {
     out = pictures.Continue(4).vertices;
   } else {
-    PrimitiveRun state;
-    state.texture = texture;
-    state.textureAlpha = alpha;
-    state.filter = bt.filter;
-    state.blendMode = bt.mode;
-    out = pictures.Append(state, 4, 0, OrderFreeKindOf(state.blendMode)).vertices;
-    if (!run.known) {
-      // The camera of the current target, as the run will be drawn with it.
-      Scene::SyncCameraWithDrawTarget();
-      const Matrix4x4& view = Scene::ViewMatrix();
-      run.right = {view.m[0][0], view.m[1][0], view.m[2][0]};
-      run.up = {view.m[0][1], view.m[1][1], view.m[2][1]};
-      run.known = true;
-    }
-    run.texture = texture;
-    run.textureAlpha = alpha;
-    run.filter = bt.filter;
-    run.blendMode = bt.mode;
+    out = StartPictureQuad(texture, alpha, bt);
   }
-  const Tint& tint = seen.tint;
+  uint32_t tint;
+  std::memcpy(&tint, seen.tint, sizeof(tint));
   // x, y and z side by side: each lane is summed as position + (right x ox + up x oy).
-  using Lanes = float __attribute__((vector_size(16)));
-  const Lanes right = {run.right.x, run.right.y, run.right.z, 0};
-  const Lanes up = {run.up.x, run.up.y, run.up.z, 0};
+  const Lanes right = run.right;
+  const Lanes up = run.up;
   const Lanes at = {position.x, position.y, position.z, 0};
+  // A vertex is written as four floats (position and u), then v and the tint together.
+  static_assert(offsetof(PictureVertex, uv) == 3 * sizeof(float) && offsetof(PictureVertex, tint) == 5 * sizeof(float) &&
+                sizeof(PictureVertex) == 6 * sizeof(float));
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
-    const Lanes p = at + (right * offsets[i][0] + up * offsets[i][1]);
-    PictureVertex& vertex = out[i];
-    std::memcpy(vertex.pos, &p, sizeof(vertex.pos));
-    vertex.uv[0] = u[i];
-    vertex.uv[1] = v[i];
-    std::memcpy(vertex.tint, tint.c, sizeof(vertex.tint));
+    Lanes p = at + (right * offsets[i][0] + up * offsets[i][1]);
+    p[3] = u[i];
+    char* vertex = reinterpret_cast<char*>(&out[i]);
+    std::memcpy(vertex, &p, sizeof(p));
+    std::memcpy(vertex + sizeof(p), &v[i], sizeof(float));
+    std::memcpy(vertex + sizeof(p) + sizeof(float), &tint, sizeof(tint));
   }
   EndPrimitive(DrawPictureRun);
 }
@@ -420,14 +428,11 @@ struct PictureLook {
   float u[4], v[4];
 };
 
-[[gnu::always_inline]] inline const PictureLook* LookUpPicture(ObjectHandle image) {
-  static PictureLook last;
-  const uint64_t sources = Scene::ImageTextureSourceChanges();
-  const uint64_t releases = ImageReleaseCount();
-  // An answer kept was given while the scene ran, and the scene has not ended since.
-  if (image == last.image && sources == last.sourceChanges && releases == last.imageReleases && image != -1) {
-    return &last;
-  }
+PictureLook lastLook;
+
+// Looks the picture up anew (kept out of the billboards' common path).
+[[gnu::noinline]] const PictureLook* LookUpPictureAnew(ObjectHandle image, uint64_t sources, uint64_t releases) {
+  PictureLook& last = lastLook;
   Scene::ImageTexture tex;
   if (!Scene::LookupImageTexture(image, tex) || !Scene::LitProgramReady()) return nullptr;
   last.image = image;
@@ -440,6 +445,17 @@ struct PictureLook {
     last.v[i] = tex.flippedRows ? tex.v1 - pv * (tex.v1 - tex.v0) : tex.v0 + pv * (tex.v1 - tex.v0);
   }
   return &last;
+}
+
+[[gnu::always_inline]] inline const PictureLook* LookUpPicture(ObjectHandle image) {
+  const PictureLook& last = lastLook;
+  const uint64_t sources = Scene::ImageTextureSourceChanges();
+  const uint64_t releases = ImageReleaseCount();
+  // An answer kept was given while the scene ran, and the scene has not ended since.
+  if (image == last.image && sources == last.sourceChanges && releases == last.imageReleases && image != -1) {
+    return &last;
+  }
+  return LookUpPictureAnew(image, sources, releases);
 }
 
 }  // namespace
@@ -458,21 +474,29 @@ int DrawBillboard(Vector3 position, float centreX, float centreY, float size, fl
   const Scene::ImageTexture& tex = look->tex;
   float width = size;
   float height = tex.width > 0 ? size * float(tex.height) / float(tex.width) : size;
-  // Most sparkles are not turned: sin 0 and cos 0 need no sums.
-  float s = angle, c = 1.0f;
-  if (angle != 0.0f) CalcSinCos(angle, &s, &c);
   // The corners take one of two x and one of two y offsets each.
   const float dx[2] = {(0 - centreX) * width, (1 - centreX) * width};
   const float dy[2] = {(centreY - 0) * height, (centreY - 1) * height};
-  const float dxc[2] = {dx[0] * c, dx[1] * c}, dxs[2] = {-dx[0] * s, -dx[1] * s};
-  const float dyc[2] = {dy[0] * c, dy[1] * c}, dys[2] = {dy[0] * s, dy[1] * s};
   float offsets[4][2];
+  if (angle == 0.0f) {
+    // Most sparkles are not turned.
 #pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    const int x = kWholePicture[i][0] != 0, y = kWholePicture[i][1] != 0;
-    // A positive angle turns the picture clockwise on the screen.
-    offsets[i][0] = dxc[x] + dys[y];
-    offsets[i][1] = dxs[x] + dyc[y];
+    for (int i = 0; i < 4; ++i) {
+      offsets[i][0] = dx[kWholePicture[i][0] != 0];
+      offsets[i][1] = dy[kWholePicture[i][1] != 0];
+    }
+  } else {
+    // The turn only places the picture's corners: single precision is close enough.
+    const float s = std::sin(angle), c = std::cos(angle);
+    const float dxc[2] = {dx[0] * c, dx[1] * c}, dxs[2] = {-dx[0] * s, -dx[1] * s};
+    const float dyc[2] = {dy[0] * c, dy[1] * c}, dys[2] = {dy[0] * s, dy[1] * s};
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const int x = kWholePicture[i][0] != 0, y = kWholePicture[i][1] != 0;
+      // A positive angle turns the picture clockwise on the screen.
+      offsets[i][0] = dxc[x] + dys[y];
+      offsets[i][1] = dxs[x] + dyc[y];
+    }
   }
   GatherPictureQuad(position, offsets, look->u, look->v, tex.texture, transparent);
   return 0;

@@ -45,6 +45,12 @@ struct FontState {
   FT_Face face = nullptr;  // resolved for family + weight
   bool resolved = false;
   std::string resolvedKey;
+  // Counts changes of family and weight: the face resolved under the same count stands.
+  uint64_t settings = 0;
+  uint64_t resolvedSettings = 0;
+  // The face and pixel size FreeType was last set to (every size is set through SizedFace).
+  FT_Face sizedFace = nullptr;
+  int sizedAt = 0;
   // Faces already resolved, by family and weight (nullptr: nothing usable).
   std::map<std::string, FT_Face> resolvedFaces;
 
@@ -118,6 +124,8 @@ FT_Face OpenFace(const std::string& file, int index) {
 // The face for the current family and weight, resolved once per change.
 FT_Face CurrentFace() {
   if (!font.library) return nullptr;
+  if (font.resolved && font.resolvedSettings == font.settings) return font.face;
+  font.resolvedSettings = font.settings;
   std::string key = font.family + "#" + std::to_string(FontconfigWeight(font.weight));
   if (font.resolved && key == font.resolvedKey) return font.face;
   font.resolved = true;
@@ -228,10 +236,20 @@ const GlyphInfo* Glyph(FT_Face face, uint32_t codepoint) {
   return &(font.glyphs[key] = info);
 }
 
-// Code page 932 bytes to code points.
-std::vector<uint32_t> CodePoints(const char* text) {
-  std::vector<uint32_t> out;
+// Code page 932 bytes to code points, into a list kept from call to call (the text calls
+// run on the main thread, one at a time).
+const std::vector<uint32_t>& CodePoints(const char* text) {
+  static std::vector<uint32_t> out;
+  out.clear();
   if (!text) return out;
+  // Plain ASCII (scores, counters) reads the same in both encodings.
+  const auto* b = reinterpret_cast<const uint8_t*>(text);
+  size_t ascii = 0;
+  while (b[ascii] != 0 && b[ascii] < 0x80) ++ascii;
+  if (b[ascii] == 0) {
+    out.assign(b, b + ascii);
+    return out;
+  }
   std::string utf8 = Cp932ToUtf8(text);
   const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
   size_t n = utf8.size();
@@ -316,7 +334,11 @@ void EmitText(FT_Face face, int x, int y, const std::vector<uint32_t>& text, uin
 FT_Face SizedFace() {
   FT_Face face = CurrentFace();
   if (!face) return nullptr;
+  if (face == font.sizedFace && font.size == font.sizedAt) return face;
+  font.sizedFace = nullptr;
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font.size)) != 0) return nullptr;
+  font.sizedFace = face;
+  font.sizedAt = font.size;
   return face;
 }
 
@@ -373,6 +395,7 @@ void ShutdownTextRenderer() {
   font.glyphs.clear();
   font.face = nullptr;
   font.resolved = false;
+  font.sizedFace = nullptr;
   if (font.library) FT_Done_FreeType(font.library);
   font.library = nullptr;
   if (font.atlas && GraphicsAlive()) glDeleteTextures(1, &font.atlas);
@@ -388,6 +411,7 @@ int SetDefaultFontFace(const char* face, int characterSet) {
   (void)characterSet;
   if (!face || !*face) return -1;
   font.family = Cp932ToUtf8(face);
+  ++font.settings;
   return 0;
 }
 
@@ -404,6 +428,7 @@ int SetDefaultFontSize(int size) {
 
 int SetDefaultFontWeight(int weight) {
   font.weight = std::clamp(weight, 0, 9);
+  ++font.settings;
   return 0;
 }
 

@@ -173,6 +173,38 @@ TEST(TransformProducts, MultiplyAppliesFirstOperandFirst) {
   EXPECT_FLOAT_EQ(acc.m[1][2], 0 + 5 + 0);
 }
 
+// The product is summed element by element, left to right, with the translation added
+// last: placed models keep the very bits they had, down to the sign of a zero (a turn by 0
+// holds -0 entries, and adding a +0 product to them in another order would flip them).
+TEST(TransformProducts, MultiplyKeepsTheBitsOfTheElementSums) {
+  const float n0 = -0.0f;
+  struct Case {
+    const char* what;
+    Transform3x4 a, b;
+  };
+  const Case cases[] = {
+      {"turn by zero", {{{1, 0, n0, 0}, {0, 1, n0, 0}, {n0, 0, 1, 0}}}, {{{1, n0, 0, 5}, {n0, 1, 0, n0}, {0, n0, 1, 0}}}},
+      {"scaled turn", {{{0.6f, n0, 0.8f, 1e-8f}, {n0, 3, 0, 2}, {-0.8f, 0, 0.6f, 1e8f}}},
+       {{{1.1f, 0.3f, -7, 0.1f}, {1e-3f, n0, 0.5f, -3}, {2, 5e7f, n0, 1e-7f}}}},
+      {"sums that round", {{{1e8f, 1, -1e8f, 0.3f}, {0.1f, 0.2f, 0.7f, n0}, {3, -3, 1e-9f, 1}}},
+       {{{1, 1, 1, 1}, {0.1f, 1e8f, -0.1f, 0.2f}, {n0, n0, n0, n0}}}},
+  };
+  for (const Case& c : cases) {
+    Transform3x4 want;
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        float sum = c.b.m[i][0] * c.a.m[0][j];
+        sum = sum + c.b.m[i][1] * c.a.m[1][j];
+        sum = sum + c.b.m[i][2] * c.a.m[2][j];
+        want.m[i][j] = j == 3 ? sum + c.b.m[i][3] : sum;
+      }
+    }
+    Transform3x4 got;
+    MultiplyTransform(got, c.a, c.b);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof(got)), 0) << c.what;
+  }
+}
+
 TEST(TransformProducts, ConversionsMapPointsAlike) {
   Transform3x4 t;
   MakeRotationTransformYXZ(t, 0.2f, 1.0f, -0.7f);

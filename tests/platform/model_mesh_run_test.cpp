@@ -16,6 +16,7 @@
 #include "platform/model_backend.h"
 #include "platform/scene.h"
 #include "platform/scene_internal.h"
+#include "platform/system.h"
 #include "platform/test_driver.h"
 #include "tests/platform/kit_fixture.h"
 #include "tests/platform/mixed_scene.h"
@@ -286,6 +287,41 @@ TEST_F(ModelMeshRunTest, ALookChangedBetweenTwoDrawsOfOneModelShowsInTheSecond) 
       EXPECT_GT(picture_check::Compare(unchanged, reference, 30, 40, 50).differing, 1000u) << c.what;
     }
   }
+}
+
+// A plane given an image that is still loading, then given it again once the load has
+// finished, shows the loaded picture in its second draw, as when every mesh is drawn on its
+// own (the replacement's size is read again once a load has finished).
+TEST_F(ModelMeshRunTest, AnImageThatFinishesLoadingBetweenTwoDrawsShowsInTheSecond) {
+  const std::string path = (std::filesystem::temp_directory_path() / "run_loading.png").string();
+  ASSERT_TRUE(TestImages::WriteFile(path, TestImages::EncodePng(mixed_scene::Checker(8))));
+  const Kit::ObjectHandle m = planes[0];
+  auto picture = [&](bool runs) {
+    Kit::SetModelMeshRuns(runs);
+    Kit::ClearRenderTarget();
+    Kit::SetBackgroundLoading(1);
+    const Kit::ObjectHandle loading = Kit::LoadImageFile(path.c_str(), 0);
+    Kit::SetBackgroundLoading(0);
+    Kit::SetModelScale(m, {300, 300, 300});
+    Kit::SetModelRotationXYZ(m, {0, 0, 0});
+    Kit::SetModelTextureImage(m, 0, loading, 1);
+    Kit::SetModelPosition(m, {-200, 0, 0});
+    Kit::DrawModel(m);
+    Kit::WaitForPendingLoads();
+    Kit::SetModelTextureImage(m, 0, loading, 1);
+    Kit::SetModelPosition(m, {200, 0, 0});
+    Kit::DrawModel(m);
+    int draws = 0;
+    std::vector<uint8_t> rgba = picture_check::PresentAndRead(draws);
+    Kit::SetModelTextureImage(m, 0, disc, 1);
+    Kit::ReleaseHandle(loading);
+    return rgba;
+  };
+  const std::vector<uint8_t> reference = picture(false);
+  const std::vector<uint8_t> result = picture(true);
+  picture_check::Comparison same = picture_check::Compare(reference, result, 30, 40, 50);
+  EXPECT_EQ(same.differing, 0u);
+  EXPECT_GT(same.drawn, 20000u);
 }
 
 }  // namespace

@@ -79,6 +79,24 @@ TEST_F(TextTest, JapaneseLineIsMeasuredAndDrawnInsideItsBox) {
   }
 }
 
+// The face keeps the pixel size it was last given: a size changed between two draws of the
+// same text shows in the next one, and going back shows the first again.
+TEST_F(TextTest, SizeChangedBetweenTwoDrawsShows) {
+  int heights[3] = {};
+  const int sizes[3] = {16, 36, 16};
+  for (int i = 0; i < 3; ++i) {
+    Kit::SetDefaultFontSize(sizes[i]);
+    Kit::ClearRenderTarget();
+    ASSERT_EQ(Kit::DrawFormattedText(100, 200, Kit::MakePackedColor(255, 255, 255), "+%d", 100), 0);
+    Kit::PresentFrame();
+    const Box box = LitPixels();
+    ASSERT_GT(box.count, 0);
+    heights[i] = box.maxY - box.minY;
+  }
+  EXPECT_GT(heights[1], heights[0] * 3 / 2);
+  EXPECT_EQ(heights[2], heights[0]);
+}
+
 TEST_F(TextTest, FormattingColourAndAntialiasing) {
   Kit::SetDefaultFontSize(24);
   EXPECT_EQ(Kit::MeasureFormattedText("FPS %.1f", 59.94), Kit::MeasureFormattedText("FPS 59.9"));
