@@ -262,7 +262,9 @@ TEST_F(DebrisItems, AnItemWithAllSixteenSparklesLiveShedsNone) {
   UpdateDrawItemSparkles();
   EXPECT_EQ(item.sparkles[3].active, 0);
   for (int i = 0; i < ITEM_SPARKLE_COUNT; ++i) {
-    if (i != 3) EXPECT_EQ(item.sparkles[i].age, 51) << i;
+    if (i != 3) {
+      EXPECT_EQ(item.sparkles[i].age, 51) << i;
+    }
   }
   frameCounter = 30;
   UpdateDrawItemSparkles();
