@@ -13,6 +13,7 @@
 #include "services/screen_kit.h"
 #include "services/sound_manager.h"
 #include "shell/screens.h"
+#include "shell/stage_entries.h"
 #include "stages/common_assets.h"
 #include "stages/stage_loops.h"
 #include "state/asset_tables.h"
@@ -298,7 +299,7 @@ int RunOptionsMenu() {
           case 6: {
             PlaySoundNow(4);
             FadeOutTransition();
-            const int r = RunTutorial();
+            const int r = stageEntries.tutorial();
             if (r == SCENE_NEXT) {
               // The tutorial read the stage set over the title's models and pictures: the
               // common set is read again, as on every other way from the play back to the

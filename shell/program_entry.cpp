@@ -18,6 +18,7 @@
 #include "services/saved_files.h"
 #include "services/sound_manager.h"
 #include "shell/screens.h"
+#include "shell/stage_entries.h"
 #include "stages/common_assets.h"
 #include "stages/pause_menus.h"
 #include "stages/stage_loops.h"
@@ -261,12 +262,12 @@ int RunStoryMode() {
   int result = SCENE_TITLE;
   if (config.talkScenes == 1 && !RunPrologue(result)) return result;
   if (config.tutorialPending == 1) {
-    const int r = RunTutorial();
+    const int r = stageEntries.tutorial();
     if (r == SCENE_TITLE || r == SCENE_GAME_OVER || r == SCENE_QUIT) return r;
   }
-  if (!RunStageInStory(RunStage1, result)) return result;
-  if (!RunStageInStory(RunStage2, result)) return result;
-  if (!RunStageInStory(RunStage3, result)) return result;
+  if (!RunStageInStory(stageEntries.stage1, result)) return result;
+  if (!RunStageInStory(stageEntries.stage2, result)) return result;
+  if (!RunStageInStory(stageEntries.stage3, result)) return result;
   return RunEndPicture();
 }
 
