@@ -9,6 +9,7 @@
 #include "action/angles.h"
 #include "platform/scene.h"
 #include "platform/services.h"
+#include "services/game_kit.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/stage_state.h"
@@ -30,7 +31,7 @@ BossRecord& CurrentBoss() { return bossRecords[stageIndex]; }
 // The eye goes to cameraPos and the kit looks from it at the target.
 void LookFrom(Vector3 eye, Vector3 target) {
   cameraPos = eye;
-  Kit::SetCameraLookAt(eye, target);
+  GameKit::SetCameraLookAt(eye, target);
 }
 
 // The chase camera behind and above the heroine, turned by the four camera actions.
@@ -64,7 +65,7 @@ void ChasePlayer() {
 
 // Behind the heroine at the given yaw, level, with any shake dropped.
 void PlaceBehindPlayer(double yaw) {
-  Kit::SetCameraClipRange(nearClip, farClip);
+  GameKit::SetCameraClipRange(nearClip, farClip);
   cameraYaw = yaw;
   cameraPitch = 0.0;
   shakeSavedPitch = 0.0f;
@@ -88,7 +89,7 @@ double ShakeJitter(int t) {
 
 // The play frame's camera: the boss record chooses the mode, then the shake.
 void UpdateGameplayCamera() {
-  Kit::SetCameraClipRange(nearClip, farClip);
+  GameKit::SetCameraClipRange(nearClip, farClip);
   switch (CurrentBoss().cameraMode) {
     case 1:
       OrbitCameraAroundBoss(3600.0);
@@ -139,7 +140,7 @@ void OrbitCameraByBossTimer() {
 
 // Talk frames: a wide slow circle around the arena centre.
 void OrbitCameraDuringIntroTalk() {
-  Kit::SetCameraClipRange(nearClip, farClip);
+  GameKit::SetCameraClipRange(nearClip, farClip);
   cameraYaw += kTalkOrbitStep;
   const double d = (1.0 - cameraPitch) * 6400.0;
   const Vector3 eye{static_cast<float>(kArenaCentre + std::cos(cameraYaw + PI_D) * d), 3000.0f,

@@ -6,9 +6,9 @@
 
 #include "action/angle_sines.h"
 #include "action/effects.h"
-#include "action/play_kit.h"
 #include "platform/drawing.h"
 #include "platform/services.h"
+#include "services/game_kit.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
@@ -157,31 +157,31 @@ void DrawDebris() {
     if (burst.active == 0) continue;
     const float a = static_cast<float>(burst.age);
     for (const DebrisPiece& piece : burst.pieces) {
-      PlayKit::SetModelPosition(shardModel, piece.position);
-      PlayKit::SetModelScale(shardModel, Vector3{piece.scale, piece.scale, piece.scale});
-      PlayKit::SetModelRotationXYZ(shardModel,
+      GameKit::SetModelPosition(shardModel, piece.position);
+      GameKit::SetModelScale(shardModel, Vector3{piece.scale, piece.scale, piece.scale});
+      GameKit::SetModelRotationXYZ(shardModel,
                                    Vector3{static_cast<float>(a * kPi / 180), static_cast<float>(piece.yaw + a * kPi / 15),
                                            static_cast<float>(piece.pitch + a * kPi / 180)});
-      PlayKit::DrawModel(shardModel);
+      GameKit::DrawModel(shardModel);
     }
   }
 }
 
 // Items spin and fade out over their drop's 600 frames.
 void DrawItems() {
-  PlayKit::SetDrawTint(255, 255, 0);
+  GameKit::SetDrawTint(255, 255, 0);
   for (const ItemDrop& drop : itemDrops) {
     if (drop.active == 0) continue;
     const float a = static_cast<float>(drop.age);
     for (const Item& item : drop.items) {
       if (item.active != 1) continue;
-      PlayKit::SetModelPosition(pyramidModel, item.position);
-      PlayKit::SetModelScale(pyramidModel, Vector3{item.scale, item.scale, item.scale});
-      PlayKit::SetModelRotationXYZ(pyramidModel,
+      GameKit::SetModelPosition(pyramidModel, item.position);
+      GameKit::SetModelScale(pyramidModel, Vector3{item.scale, item.scale, item.scale});
+      GameKit::SetModelRotationXYZ(pyramidModel,
                                    Vector3{static_cast<float>(a * kPi / 180), static_cast<float>(item.yaw + a * kPi / 180),
                                            static_cast<float>(item.pitch + a * kPi / 180)});
-      PlayKit::SetModelOpacity(pyramidModel, 1 - a / kDropLife);
-      PlayKit::DrawModel(pyramidModel);
+      GameKit::SetModelOpacity(pyramidModel, 1 - a / kDropLife);
+      GameKit::DrawModel(pyramidModel);
     }
   }
 }
@@ -221,9 +221,9 @@ void UpdateDebrisAndItems() {
 // Each is moved and then drawn in the same walk (moving one never changes another).
 void UpdateDrawItemSparkles() {
   SpawnItemSparkles();
-  PlayKit::EnableDepthTest3D(1);
-  PlayKit::EnableDepthWrite3D(0);
-  PlayKit::SetDrawTint(128, 128, 128);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(0);
+  GameKit::SetDrawTint(128, 128, 128);
   // Sparkles of one age share their strength: it is set when it changes.
   int strengthSet = -1;
   for (ItemDrop& drop : itemDrops) {
@@ -246,9 +246,9 @@ void UpdateDrawItemSparkles() {
         }
         if (128 - s.age != strengthSet) {
           strengthSet = 128 - s.age;
-          PlayKit::SetBlendMode(Kit::BLEND_ADD, strengthSet);
+          GameKit::SetBlendMode(Kit::BLEND_ADD, strengthSet);
         }
-        PlayKit::DrawBillboard(at, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
+        GameKit::DrawBillboard(at, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
       }
     }
   }

@@ -6,8 +6,8 @@
 
 #include "action/angle_sines.h"
 #include "action/effects.h"
-#include "action/play_kit.h"
 #include "platform/drawing.h"
+#include "services/game_kit.h"
 #include "state/asset_tables.h"
 #include "state/effect_pools.h"
 #include "state/player_state.h"
@@ -33,7 +33,7 @@ struct Tint {
 };
 constexpr Tint kWhite{255, 255, 255};
 
-void ApplyTint(const Tint& t) { PlayKit::SetDrawTint(t.r, t.g, t.b); }
+void ApplyTint(const Tint& t) { GameKit::SetDrawTint(t.r, t.g, t.b); }
 
 // Fire and heart colours by colourType; type 5 also draws subtractively.
 struct ParticleColour {
@@ -54,7 +54,7 @@ void TintParticle(int colourType, int a, bool heart) {
   for (const ParticleColour& c : kParticleColours) {
     if (c.colourType != colourType) continue;
     ApplyTint(heart ? c.heart : c.fire);
-    if (colourType == 5) PlayKit::SetBlendMode(BLEND_SUBTRACT, 6 * (40 - a));
+    if (colourType == 5) GameKit::SetBlendMode(BLEND_SUBTRACT, 6 * (40 - a));
     return;
   }
   ApplyTint(kWhite);
@@ -68,24 +68,24 @@ void UpdateDrawScorePopups() {
     const int a = p.age;
     switch (p.colourType) {
       case 0:
-        PlayKit::SetDrawTint(255 - 4 * a, 255 - 4 * a, 255 - 4 * a);
+        GameKit::SetDrawTint(255 - 4 * a, 255 - 4 * a, 255 - 4 * a);
         break;
       case 4:
-        PlayKit::SetDrawTint(0, 255 - 4 * a, 2 * (64 - a));
+        GameKit::SetDrawTint(0, 255 - 4 * a, 2 * (64 - a));
         break;
       case 6:
-        PlayKit::SetDrawTint(255 - 4 * a, 255 - 4 * a, 0);
+        GameKit::SetDrawTint(255 - 4 * a, 255 - 4 * a, 0);
         break;
       default:
         break;  // the tint stays as it was
     }
     // Nothing on the first update; then the text rises one pixel a frame.
     if (a > 0) {
-      p.screenPos = PlayKit::ProjectWorldToScreen(p.worldPos);
+      p.screenPos = GameKit::ProjectWorldToScreen(p.worldPos);
       char text[16];
       std::snprintf(text, sizeof(text), "+%d", p.value / 10);
-      PlayKit::DrawText(static_cast<int>(p.screenPos.x + 25), static_cast<int>(p.screenPos.y - 25 - a), colourWhite,
-                        text);
+      GameKit::DrawFormattedText(static_cast<int>(p.screenPos.x + 25), static_cast<int>(p.screenPos.y - 25 - a),
+                                 colourWhite, "%s", text);
     }
     p.age += 1;
     if (p.age > 60) p.active = 0;
@@ -94,12 +94,12 @@ void UpdateDrawScorePopups() {
 
 // Draws a banner or notice faded to its alpha; it is freed once it has lived its 300 frames.
 void DrawFadingNotice(NotificationBanner& n, bool centred) {
-  PlayKit::SetDrawTint(255, 255, 0);
-  PlayKit::SetBlendMode(BLEND_ALPHA, static_cast<int>(n.alpha * 255));
+  GameKit::SetDrawTint(255, 255, 0);
+  GameKit::SetBlendMode(BLEND_ALPHA, static_cast<int>(n.alpha * 255));
   if (centred) {
-    PlayKit::DrawImageRotated(n.x, n.y, 1.0, 0.0, n.image, 1);
+    GameKit::DrawImageRotated(n.x, n.y, 1.0, 0.0, n.image, 1);
   } else {
-    PlayKit::DrawImage(n.x, n.y, n.image, 1);
+    GameKit::DrawImage(n.x, n.y, n.image, 1);
   }
   n.age += 1;
   if (n.age > kBannerLife) n.active = 0;
@@ -145,11 +145,11 @@ void UpdateDrawParticleRecords(Record (&table)[N], int life, int factor, ObjectH
         move(moved);
         p = moved;
         if (!looked) {
-          PlayKit::SetBlendMode(BLEND_ADD, factor * (life - a));
+          GameKit::SetBlendMode(BLEND_ADD, factor * (life - a));
           TintParticle(record.colourType, a, heart);
           looked = true;
         }
-        PlayKit::DrawBillboard(moved.position, 0.5f, 0.5f, moved.size, moved.rotation, image, 1);
+        GameKit::DrawBillboard(moved.position, 0.5f, 0.5f, moved.size, moved.rotation, image, 1);
       }
       if (a > life) {
         p.active = 0;
@@ -198,7 +198,7 @@ constexpr SmokeLook kSmokeLooks[5] = {
 };
 
 void UpdateDrawSmoke() {
-  PlayKit::SetDrawTint(64, 64, 64);
+  GameKit::SetDrawTint(64, 64, 64);
   for (SmokePuff& puff : smokePuffs) {
     if (puff.type < 1) continue;
     const int a = std::max(puff.age, 1);
@@ -213,11 +213,11 @@ void UpdateDrawSmoke() {
         // A record ended by an earlier particle this frame keeps the blend its last type set.
         if (puff.type >= 1 && puff.type <= 4 && !looked) {
           const SmokeLook& look = kSmokeLooks[puff.type];
-          PlayKit::SetBlendMode(look.blendMode, look.factor * (look.fadeFrames - a));
+          GameKit::SetBlendMode(look.blendMode, look.factor * (look.fadeFrames - a));
           ApplyTint(look.tint);
           looked = true;
         }
-        PlayKit::DrawBillboardQuad(p.position, -p.width, p.size, p.width, p.size, p.width, -p.size, -p.width, -p.size,
+        GameKit::DrawBillboardQuad(p.position, -p.width, p.size, p.width, p.size, p.width, -p.size, -p.width, -p.size,
                                    effectImages[3], 1);
       }
       if (a > 60 * puff.type) {
@@ -240,10 +240,10 @@ void UpdateDrawSparkleBursts() {
       if (p.active < 1) continue;
       const int d = p.age - 5 * k;
       const Vector3 at{playerPos.x + p.offset.x, playerPos.y + p.offset.y + 2, playerPos.z + p.offset.z};
-      PlayKit::SetBlendMode(BLEND_ADD, 4 * (60 - d));
+      GameKit::SetBlendMode(BLEND_ADD, 4 * (60 - d));
       const float size = static_cast<float>(std::sin(kPi * d / 60) * p.size);
-      PlayKit::SetDrawTint(20, 255, 20);
-      PlayKit::DrawBillboard(at, 0.5f, 0.5f, size, p.rotation, sparkleImage, 1);
+      GameKit::SetDrawTint(20, 255, 20);
+      GameKit::DrawBillboard(at, 0.5f, 0.5f, size, p.rotation, sparkleImage, 1);
       p.age += 1;
       if (d > 60) {
         p.active = 0;
@@ -276,15 +276,15 @@ struct PlaneDraw {
 };
 
 void DrawPlane(ObjectHandle model, const PlaneDraw& d) {
-  PlayKit::SetModelPosition(model, d.position);
-  PlayKit::SetModelScale(model, d.scale);
-  PlayKit::SetModelRotationXYZ(model, d.rotation);
-  if (d.blendMode >= 0) PlayKit::SetMaterialBlendMode(model, 0, d.blendMode);
-  PlayKit::SetModelTextureFilter(model, 0, kTextureFilterBilinear);
-  PlayKit::SetModelEmissiveScale(model, d.emissive);
-  if (d.opacity >= 0) PlayKit::SetModelOpacity(model, d.opacity);
-  if (d.textured) PlayKit::SetModelTextureImage(model, 0, d.texture, 1);
-  if (d.draw) PlayKit::DrawModel(model);
+  GameKit::SetModelPosition(model, d.position);
+  GameKit::SetModelScale(model, d.scale);
+  GameKit::SetModelRotationXYZ(model, d.rotation);
+  if (d.blendMode >= 0) GameKit::SetMaterialBlendMode(model, 0, d.blendMode);
+  GameKit::SetModelTextureFilter(model, 0, kTextureFilterBilinear);
+  GameKit::SetModelEmissiveScale(model, d.emissive);
+  if (d.opacity >= 0) GameKit::SetModelOpacity(model, d.opacity);
+  if (d.textured) GameKit::SetModelTextureImage(model, 0, d.texture, 1);
+  if (d.draw) GameKit::DrawModel(model);
 }
 
 // The circle picture of a ring's frame t: kind 1 plays the frames forward, kind 2
@@ -326,14 +326,14 @@ void UpdateDrawRingEffects() {
       s.size -= 0.05f * t;
       const int blend = s.active == 2 ? BLEND_SUBTRACT : BLEND_ADD;
       if (blend != blendSet) {
-        PlayKit::SetBlendMode(blend, 255 - 8 * t);
+        GameKit::SetBlendMode(blend, 255 - 8 * t);
         if (blendSet < 0) {
-          PlayKit::SetDrawTint(static_cast<int>(ring.colour.r * 255), static_cast<int>(ring.colour.g * 255),
+          GameKit::SetDrawTint(static_cast<int>(ring.colour.r * 255), static_cast<int>(ring.colour.g * 255),
                                static_cast<int>(ring.colour.b * 255));
         }
         blendSet = blend;
       }
-      PlayKit::DrawBillboard(at, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
+      GameKit::DrawBillboard(at, 0.5f, 0.5f, s.size, 0, bulletImage, 1);
     }
     ring.frame += 1;
     if (ring.frame > kRingFrames) ring.kind = 0;
@@ -385,15 +385,15 @@ void UpdateDrawExpandingRings() {
 
 // One frame of every effect table; called once per play frame after the world is drawn.
 void UpdateDrawEffects() {
-  PlayKit::EnableDepthTest3D(0);
-  PlayKit::EnableDepthWrite3D(0);
-  PlayKit::SetBlendMode(BLEND_ADD, 256);
+  GameKit::EnableDepthTest3D(0);
+  GameKit::EnableDepthWrite3D(0);
+  GameKit::SetBlendMode(BLEND_ADD, 256);
   UpdateDrawScorePopups();
   DrawNotificationBanners();
   UpdateDrawNotice(eliminatedNotice, nullptr);
   UpdateDrawNotice(itemStockNotice, &eliminatedNotice);
-  PlayKit::EnableDepthTest3D(1);
-  PlayKit::EnableDepthWrite3D(0);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(0);
   UpdateDrawFireSparks();
   UpdateDrawHeartParticles();
   UpdateDrawSmoke();
@@ -447,7 +447,7 @@ void DrawBossLightningRays() {
   for (const RayTarget& target : rayTargets) {
     if (target.active != 1) continue;
     const Vector3& p = target.position;
-    PlayKit::DrawTriangleInSpace(boss, Vector3{p.x + 500, p.y + 500, p.z + 500}, Vector3{p.x - 500, p.y - 500, p.z - 500},
+    GameKit::DrawTriangleInSpace(boss, Vector3{p.x + 500, p.y + 500, p.z + 500}, Vector3{p.x - 500, p.y - 500, p.z - 500},
                                  colourWhite, 1);
   }
 }

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "action/hud_kit.h"
 #include "model/model_draw.h"
 #include "model/model_settings.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
@@ -39,13 +39,13 @@ const BossRecord& CurrentBoss() { return bossRecords[stageIndex]; }
 // The four walls are one plane drawn four times, pulsing every 30 frames.
 void DrawArenaWalls() {
   const ObjectHandle m = floorPlaneModel;
-  Kit::SetModelTextureFilter(m, 0, 0);
-  Kit::SetMaterialBlendMode(m, 0, Kit::BLEND_ADD);
+  GameKit::SetModelTextureFilter(m, 0, 0);
+  GameKit::SetMaterialBlendMode(m, 0, Kit::BLEND_ADD);
   Kit::SetMaterialBlendParam(m, 0, 255);
-  Kit::SetModelOpacity(m, static_cast<float>(1 - (frameCounter % 30) / 60.0));
-  Kit::SetModelTextureImage(m, 0, floorTextureImage, 0);
-  Kit::SetMaterialEmissiveColor(m, 0, Kit::MakeFloatColor(1, 1, 1, 1));
-  Kit::SetModelScale(m, Vector3{19200, 0, 19200});
+  GameKit::SetModelOpacity(m, static_cast<float>(1 - (frameCounter % 30) / 60.0));
+  GameKit::SetModelTextureImage(m, 0, floorTextureImage, 0);
+  GameKit::SetMaterialEmissiveColor(m, 0, Kit::MakeFloatColor(1, 1, 1, 1));
+  GameKit::SetModelScale(m, Vector3{19200, 0, 19200});
   struct Wall {
     Vector3 pos, rot;
   };
@@ -56,77 +56,77 @@ void DrawArenaWalls() {
       {{25600, 0, 12800}, {0, 0, WALL_TURN}},
   };
   for (const Wall& wall : walls) {
-    Kit::SetModelPosition(m, wall.pos);
-    Kit::SetModelRotationXYZ(m, wall.rot);
-    Kit::DrawModel(m);
+    GameKit::SetModelPosition(m, wall.pos);
+    GameKit::SetModelRotationXYZ(m, wall.rot);
+    GameKit::DrawModel(m);
   }
 }
 
 // Red flash after a hurt, then the darkened edges, then the sight (from frame 301 on).
 void DrawScreenOverlays() {
   if (damageFlashAge < 63) {
-    HudKit::SetBlendMode(Kit::BLEND_ADD, 255 - 4 * damageFlashAge);
-    HudKit::SetDrawTint(255, 255, 255);
-    HudKit::DrawImageStretched(0, 0, SCREEN_W, SCREEN_H, effectImages[2], 1);
+    GameKit::SetBlendMode(Kit::BLEND_ADD, 255 - 4 * damageFlashAge);
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::DrawImageStretched(0, 0, SCREEN_W, SCREEN_H, effectImages[2], 1);
   }
-  HudKit::SetBlendMode(Kit::BLEND_SUBTRACT, 96);
-  HudKit::SetDrawTint(255, 255, 255);
-  HudKit::DrawImageStretched(0, 0, SCREEN_W, SCREEN_H, effectImages[0], 1);
+  GameKit::SetBlendMode(Kit::BLEND_SUBTRACT, 96);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::DrawImageStretched(0, 0, SCREEN_W, SCREEN_H, effectImages[0], 1);
 
   if (frameCounter > 300) {
     if (autoAim == 1) {
-      HudKit::SetBlendMode(Kit::BLEND_ADD, 128);
-      HudKit::SetDrawTint(0, 128, 255);
-      HudKit::DrawImageRotated(640, 360, 2.0, 0.0, siteImage, 1);
+      GameKit::SetBlendMode(Kit::BLEND_ADD, 128);
+      GameKit::SetDrawTint(0, 128, 255);
+      GameKit::DrawImageRotated(640, 360, 2.0, 0.0, siteImage, 1);
     } else {
-      HudKit::SetDrawTint(0, 255, 128);
-      HudKit::SetBlendMode(Kit::BLEND_ADD, 128);
-      HudKit::DrawImageRotatedScaledXY(640, 360, 128, 128, 1.0, 0.5, 0.0, siteImage, 1);
+      GameKit::SetDrawTint(0, 255, 128);
+      GameKit::SetBlendMode(Kit::BLEND_ADD, 128);
+      GameKit::DrawImageRotatedScaledXY(640, 360, 128, 128, 1.0, 0.5, 0.0, siteImage, 1);
     }
   }
 }
 
 // The portrait: her bust by HP, with the knocked-back and down faces laid over it.
 void DrawPortrait() {
-  HudKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
-  HudKit::SetDrawTint(220, 222, 255);
-  HudKit::DrawImageRotated(96, 108, 1.5, 0.0, backCircleImage, 1);
+  GameKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+  GameKit::SetDrawTint(220, 222, 255);
+  GameKit::DrawImageRotated(96, 108, 1.5, 0.0, backCircleImage, 1);
 
-  HudKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
-  HudKit::SetDrawTint(255, 255, 255);
+  GameKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+  GameKit::SetDrawTint(255, 255, 255);
   if (playerHp > 50) {
-    HudKit::DrawImage(0, 0, hudImages[BUST_HIGH_HP], 1);
+    GameKit::DrawImage(0, 0, hudImages[BUST_HIGH_HP], 1);
   } else if (playerHp > 25) {
-    HudKit::DrawImage(0, 0, hudImages[BUST_MID_HP], 1);
+    GameKit::DrawImage(0, 0, hudImages[BUST_MID_HP], 1);
   } else if (playerHp > -1) {
-    HudKit::DrawImage(0, 0, hudImages[BUST_LOW_HP], 1);
+    GameKit::DrawImage(0, 0, hudImages[BUST_LOW_HP], 1);
   }
-  if (playerState >= 5) HudKit::DrawImage(0, 0, hudImages[BUST_KNOCKED], 1);
-  if (playerState >= 8) HudKit::DrawImage(0, 0, hudImages[BUST_DOWN], 1);
+  if (playerState >= 5) GameKit::DrawImage(0, 0, hudImages[BUST_KNOCKED], 1);
+  if (playerState >= 8) GameKit::DrawImage(0, 0, hudImages[BUST_DOWN], 1);
 }
 
 // One bar: the top-left strip of the gauge picture, `width` wide and 10 high.
 void DrawGaugeBar(int x, int y, int width, int r, int g, int b) {
-  HudKit::SetDrawTint(r, g, b);
-  HudKit::DrawImageRegion(x, y, 0, 0, width, 10, gaugeImage, 1);
+  GameKit::SetDrawTint(r, g, b);
+  GameKit::DrawImageRegion(x, y, 0, 0, width, 10, gaugeImage, 1);
 }
 
 // HP and stamina bars over their backgrounds; the cheese stock and the item gauge.
 void DrawBarsAndCheese() {
-  HudKit::SetBlendMode(Kit::BLEND_ALPHA, 192);
+  GameKit::SetBlendMode(Kit::BLEND_ALPHA, 192);
   DrawGaugeBar(0, 208, 200, 192, 0, 0);
-  DrawGaugeBar(0, 208, 2 * HudKit::ToScreenInt(playerHp), 32, 255, 96);
+  DrawGaugeBar(0, 208, 2 * ToScreenInt(playerHp), 32, 255, 96);
   DrawGaugeBar(0, 225, 200, 255, 255, 255);
-  DrawGaugeBar(0, 225, 2 * HudKit::ToScreenInt(playerStamina), 32, 192, 255);
+  DrawGaugeBar(0, 225, 2 * ToScreenInt(playerStamina), 32, 192, 255);
 
-  HudKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
-  HudKit::SetDrawTint(255, 255, 255);
-  HudKit::DrawImageRotated(50, 650, 1.0, 0.0, cheeseImage, 1);
-  HudKit::SetBlendMode(Kit::BLEND_ADD, 255);
-  if (cheeseStock >= 0 && cheeseStock <= 9) HudKit::DrawImage(100, 650, hudImages[cheeseStock], 1);
-  HudKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
-  HudKit::DrawRectangle(10, 680, 110, 690, Kit::MakePackedColor(255, 255, 255), 0);
-  HudKit::DrawRectangle(12, 682, HudKit::ToScreenInt(itemGauge / 1000.0 * 96 + 12), 688,
+  GameKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::DrawImageRotated(50, 650, 1.0, 0.0, cheeseImage, 1);
+  GameKit::SetBlendMode(Kit::BLEND_ADD, 255);
+  if (cheeseStock >= 0 && cheeseStock <= 9) GameKit::DrawImage(100, 650, hudImages[cheeseStock], 1);
+  GameKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+  GameKit::DrawRectangle(10, 680, 110, 690, Kit::MakePackedColor(255, 255, 255), 0);
+  GameKit::DrawRectangle(12, 682, ToScreenInt(itemGauge / 1000.0 * 96 + 12), 688,
                         Kit::MakePackedColor(255, 210, 0), 1);
 }
 
@@ -137,17 +137,17 @@ struct DigitPlace {
 constexpr DigitPlace DIGIT_PLACES[COMBO_DIGIT_COUNT] = {{760, 800}, {740, 780}, {720, 760}};
 
 void DrawComboDigit(int place, int digit) {
-  HudKit::DrawImageStretched(DIGIT_PLACES[place].x1, 240, DIGIT_PLACES[place].x2, 320, hudImages[digit], 1);
+  GameKit::DrawImageStretched(DIGIT_PLACES[place].x1, 240, DIGIT_PLACES[place].x2, 320, hudImages[digit], 1);
 }
 
 // The running combo in blue; once it is paid, the last count fades out in yellow.
 void DrawComboCounter() {
   if (comboDisplayAge >= COMBO_SHOWN_AGE) return;
-  HudKit::SetBlendMode(Kit::BLEND_ADD, 240);
-  HudKit::SetDrawTint(32, 192, 255);
+  GameKit::SetBlendMode(Kit::BLEND_ADD, 240);
+  GameKit::SetDrawTint(32, 192, 255);
   if (comboDisplayAge < COMBO_PAID_AGE) {
     for (int32_t& shown : comboDigitsShown) shown = DIGIT_NONE;
-    HudKit::DrawImage(800, 280, hitsImage, 1);
+    GameKit::DrawImage(800, 280, hitsImage, 1);
     const int places = comboCount >= 100 ? 3 : comboCount >= 10 ? 2 : 1;
     int rest = comboCount;
     for (int place = 0; place < places; ++place) {
@@ -157,9 +157,9 @@ void DrawComboCounter() {
       comboDigitsShown[place] = digit;
     }
   } else {
-    HudKit::SetBlendMode(Kit::BLEND_ADD, (COMBO_SHOWN_AGE - comboDisplayAge) * 8);
-    HudKit::SetDrawTint(255, 255, 0);
-    HudKit::DrawImage(800, 280, hitsImage, 1);
+    GameKit::SetBlendMode(Kit::BLEND_ADD, (COMBO_SHOWN_AGE - comboDisplayAge) * 8);
+    GameKit::SetDrawTint(255, 255, 0);
+    GameKit::DrawImage(800, 280, hitsImage, 1);
     for (int place = 0; place < COMBO_DIGIT_COUNT; ++place) DrawComboDigit(place, comboDigitsShown[place]);
   }
 }
@@ -167,23 +167,23 @@ void DrawComboCounter() {
 // The screen darkens while she fades out after going down.
 void DrawDownFade() {
   if (playerState != 9) return;
-  HudKit::SetBlendMode(Kit::BLEND_SUBTRACT, playerStateAge);
-  HudKit::SetDrawTint(255, 255, 255);
-  HudKit::DrawRectangle(0, 0, SCREEN_W, SCREEN_H, Kit::MakePackedColor(255, 255, 255), 1);
+  GameKit::SetBlendMode(Kit::BLEND_SUBTRACT, playerStateAge);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::DrawRectangle(0, 0, SCREEN_W, SCREEN_H, Kit::MakePackedColor(255, 255, 255), 1);
 }
 
 // "Get ready" grows and fades over frames 61-179, "start" over 181-299.
 void DrawStartBanners() {
   const int f = frameCounter;
   if (f >= 61 && f <= 179) {
-    HudKit::SetDrawTint(0, 255, 255);
-    HudKit::SetBlendMode(Kit::BLEND_ADD, 375 - 2 * f);
-    HudKit::DrawImageRotated(640, 360, f / 100.0, 0.0, getReadyImage, 1);
+    GameKit::SetDrawTint(0, 255, 255);
+    GameKit::SetBlendMode(Kit::BLEND_ADD, 375 - 2 * f);
+    GameKit::DrawImageRotated(640, 360, f / 100.0, 0.0, getReadyImage, 1);
   }
   if (f >= 181 && f <= 299) {
-    HudKit::SetDrawTint(0, 255, 255);
-    HudKit::SetBlendMode(Kit::BLEND_ADD, 615 - 2 * f);
-    HudKit::DrawImageRotated(640, 360, (f - 120) / 100.0, 0.0, getStartImage, 1);
+    GameKit::SetDrawTint(0, 255, 255);
+    GameKit::SetBlendMode(Kit::BLEND_ADD, 615 - 2 * f);
+    GameKit::DrawImageRotated(640, 360, (f - 120) / 100.0, 0.0, getStartImage, 1);
   }
 }
 
@@ -193,12 +193,12 @@ void DrawBossWarning() {
   const int f = frameCounter;
   const int bossFrame = CurrentBoss().bossFrame;
   if (!(bossFrame - 500 < f && f < bossFrame - 130)) return;
-  HudKit::SetDrawTint(255, 255, 255);
-  HudKit::SetBlendMode(Kit::BLEND_ADD, static_cast<int>((std::sin((11930 - f) / 10.0) + 1) * 128));
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::SetBlendMode(Kit::BLEND_ADD, static_cast<int>((std::sin((11930 - f) / 10.0) + 1) * 128));
   int x = 3 * (bossFrame - f - 500);
   if (x < -1280) x += 1280;
-  HudKit::DrawImageStretched(x, 160, x + 1280, 480, warningImage, 1);
-  HudKit::DrawImageStretched(x + 1280, 160, x + 2560, 480, warningImage, 1);
+  GameKit::DrawImageStretched(x, 160, x + 1280, 480, warningImage, 1);
+  GameKit::DrawImageStretched(x + 1280, 160, x + 2560, 480, warningImage, 1);
   if (f % 80 == 40) {
     soundRequest = WARNING_SOUND;
     PlayRequestedSound();
@@ -208,22 +208,29 @@ void DrawBossWarning() {
 // The boss's entrance timer, then its HP bar while it fights.
 void DrawBossBars() {
   const BossRecord& boss = CurrentBoss();
-  HudKit::SetDrawTint(255, 255, 255);
-  HudKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
   const uint32_t frameColour = Kit::MakePackedColor(200, 200, 200);
   const uint32_t barColour = Kit::MakePackedColor(192, 0, 0);
   if (boss.cameraMode == 1) {
-    HudKit::DrawRectangle(332, 660, HudKit::ToScreenInt(boss.stateTimer * 2.0399999618530273 + 332), 670,
+    GameKit::DrawRectangle(332, 660, ToScreenInt(boss.stateTimer * 2.0399999618530273 + 332), 670,
                           frameColour, 0);
-    HudKit::DrawRectangle(334, 662, HudKit::ToScreenInt(boss.stateTimer * 2.04 + 334), 668, barColour, 1);
+    GameKit::DrawRectangle(334, 662, ToScreenInt(boss.stateTimer * 2.04 + 334), 668, barColour, 1);
   }
   if (boss.active && boss.cameraMode != 1 && boss.cameraMode != 2) {
-    HudKit::DrawRectangle(332, 660, 948, 670, frameColour, 0);
-    HudKit::DrawRectangle(334, 662, HudKit::ToScreenInt(boss.hp / boss.maxHp * 612 + 334), 668, barColour, 1);
+    GameKit::DrawRectangle(332, 660, 948, 670, frameColour, 0);
+    GameKit::DrawRectangle(334, 662, ToScreenInt(boss.hp / boss.maxHp * 612 + 334), 668, barColour, 1);
   }
 }
 
 }  // namespace
+
+int ToScreenInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(value);
+}
 
 // Walls, then the 2D HUD layers from the back to the front.
 void DrawArenaWallsAndHud() {
@@ -241,32 +248,32 @@ void DrawArenaWallsAndHud() {
 namespace {
 
 // A world point on the radar map (the arena fills 256 pixels from (1002, 21)).
-int MapX(float worldX) { return HudKit::ToScreenInt(1002 + worldX / 100.0); }
-int MapY(float worldZ) { return HudKit::ToScreenInt(277 - worldZ / 100.0); }
+int MapX(float worldX) { return ToScreenInt(1002 + worldX / 100.0); }
+int MapY(float worldZ) { return ToScreenInt(277 - worldZ / 100.0); }
 
 // The map, the camera cone, the player marker and one red dot per living unit; returns
 // the number of dots.
 int DrawRadarMap() {
-  HudKit::SetBlendMode(Kit::BLEND_ALPHA, 192);
-  HudKit::SetDrawTint(0, 255, 255);
-  HudKit::SetTextureFilter(1);
-  HudKit::DrawImage(1002, 20, fieldMeshImage, 1);
+  GameKit::SetBlendMode(Kit::BLEND_ALPHA, 192);
+  GameKit::SetDrawTint(0, 255, 255);
+  GameKit::SetTextureFilter(1);
+  GameKit::DrawImage(1002, 20, fieldMeshImage, 1);
 
   const int px = MapX(playerPos.x);
   const int py = MapY(playerPos.z);
-  HudKit::SetBlendMode(Kit::BLEND_ALPHA, 180);
-  HudKit::DrawImageRotatedAboutPoint(px, py, 0, 63, 1.0, 0.785398158825 - cameraYaw, radarCameraImage, 1);
-  HudKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
-  HudKit::DrawImageRotated(px, py, 1.0, -playerHeading, hudImages[PLAYER_MARKER], 1);
+  GameKit::SetBlendMode(Kit::BLEND_ALPHA, 180);
+  GameKit::DrawImageRotatedAboutPoint(px, py, 0, 63, 1.0, 0.785398158825 - cameraYaw, radarCameraImage, 1);
+  GameKit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+  GameKit::DrawImageRotated(px, py, 1.0, -playerHeading, hudImages[PLAYER_MARKER], 1);
 
-  HudKit::SetDrawTint(255, 255, 255);
+  GameKit::SetDrawTint(255, 255, 255);
   int dots = 0;
   for (const EnemyGroup& group : enemyGroups) {
     if (group.active != 1) continue;
     for (const EnemyUnit& unit : group.units) {
       if (unit.state < 1 || unit.dying != 0) continue;
       const double scale = unit.type == BOSS_EMITTER_TYPE ? 3.0 : 1.0;
-      HudKit::DrawImageRotated(MapX(unit.pos.x), MapY(unit.pos.z), scale, -unit.yaw, fieldRedImage, 1);
+      GameKit::DrawImageRotated(MapX(unit.pos.x), MapY(unit.pos.z), scale, -unit.yaw, fieldRedImage, 1);
       ++dots;
     }
   }
@@ -281,14 +288,14 @@ void DrawRadarAndScore() {
   const uint32_t white = Kit::MakePackedColor(255, 255, 255);
   if (boss.cameraMode == 0) {
     const int dots = DrawRadarMap();
-    HudKit::SetBlendMode(Kit::BLEND_ALPHA, 192);
-    HudKit::SetDrawTint(0, 255, 255);
-    HudKit::SetTextureFilter(1);
+    GameKit::SetBlendMode(Kit::BLEND_ALPHA, 192);
+    GameKit::SetDrawTint(0, 255, 255);
+    GameKit::SetTextureFilter(1);
     if (!boss.active) {
-      const int width = HudKit::MeasureFormattedText("EnemyNum: %d / %d ", dots, spawnedEnemyTotal);
-      HudKit::DrawFormattedText(1260 - width, 280, white, "EnemyNum: %d / %d ", dots, spawnedEnemyTotal);
+      const int width = GameKit::MeasureFormattedText("EnemyNum: %d / %d ", dots, spawnedEnemyTotal);
+      GameKit::DrawFormattedText(1260 - width, 280, white, "EnemyNum: %d / %d ", dots, spawnedEnemyTotal);
     }
   }
-  HudKit::SetDrawTint(255, 255, 255);
-  HudKit::DrawFormattedText(0, 700, white, "SCORE %d", score);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::DrawFormattedText(0, 700, white, "SCORE %d", score);
 }

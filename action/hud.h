@@ -6,3 +6,7 @@
 void DrawArenaWallsAndHud();
 // The radar with the enemy count (chase camera only) and the score line.
 void DrawRadarAndScore();
+
+// A screen coordinate or strength from a float: NaN gives 0 and values beyond the int
+// range stop at its ends, so a unit far off to the side never overflows the conversion.
+int ToScreenInt(double value);

@@ -3,8 +3,9 @@
 // motions and the melee lunge. The markers show the grades over the units.
 #include "action/lock_on.h"
 
-#include "action/hud_kit.h"
+#include "action/hud.h"
 #include "platform/drawing.h"
+#include "services/game_kit.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
@@ -90,51 +91,51 @@ double HealthShare(const EnemyUnit& unit) {
 
 // Marker, reticles, HP ring and readout of one unit at its screen point.
 void DrawUnitMarkers(const EnemyUnit& unit) {
-  const int x = HudKit::ToScreenInt(unit.screenPos.x);
-  const int y = HudKit::ToScreenInt(unit.screenPos.y);
+  const int x = ToScreenInt(unit.screenPos.x);
+  const int y = ToScreenInt(unit.screenPos.y);
 
   // The small frame every unit on screen gets, fading with distance.
   if (unit.lockState == 0) {
-    HudKit::SetDrawTint(255, 0, 0);
+    GameKit::SetDrawTint(255, 0, 0);
   } else {
-    HudKit::SetDrawTint(0, 255, 255);
+    GameKit::SetDrawTint(0, 255, 255);
   }
-  HudKit::SetBlendMode(Kit::BLEND_ADD, 255 - HudKit::ToScreenInt(unit.playerDistance * 0.015));
-  HudKit::DrawImageRotatedAboutPoint(x, y, 16, 16, 1.0, 0.0, squareFrameImage, 1);
+  GameKit::SetBlendMode(Kit::BLEND_ADD, 255 - ToScreenInt(unit.playerDistance * 0.015));
+  GameKit::DrawImageRotatedAboutPoint(x, y, 16, 16, 1.0, 0.0, squareFrameImage, 1);
 
   // The graded unit's reticle turns with the unit's age.
   if (unit.lockState >= 2) {
-    HudKit::SetDrawTint(255, 0, 0);
-    HudKit::SetBlendMode(Kit::BLEND_NONE, 255);
-    HudKit::DrawImageRotatedAboutPoint(x, y, 16, 16, 1.0, unit.age * 10 / 180.0, targetLockImage, 1);
+    GameKit::SetDrawTint(255, 0, 0);
+    GameKit::SetBlendMode(Kit::BLEND_NONE, 255);
+    GameKit::DrawImageRotatedAboutPoint(x, y, 16, 16, 1.0, unit.age * 10 / 180.0, targetLockImage, 1);
   }
 
   // The locked unit's outer reticle turns the other way and flashes large when the lock changes.
   if (unit.lockState == 3) {
-    HudKit::SetDrawTint(255, 0, 0);
+    GameKit::SetDrawTint(255, 0, 0);
     double scale = 0.75;
     if (lockFlashAge < LOCK_FLASH_FRAMES) {
-      HudKit::SetBlendMode(Kit::BLEND_ADD, (LOCK_FLASH_FRAMES - lockFlashAge) * 255);
+      GameKit::SetBlendMode(Kit::BLEND_ADD, (LOCK_FLASH_FRAMES - lockFlashAge) * 255);
       scale = (LOCK_FLASH_FRAMES - lockFlashAge) * 0.1 + 0.75;
     } else {
-      HudKit::SetBlendMode(Kit::BLEND_ADD, 255);
+      GameKit::SetBlendMode(Kit::BLEND_ADD, 255);
     }
-    HudKit::DrawImageRotatedAboutPoint(x, y, 64, 64, scale, unit.age * -10 / 180.0, targetLock2Image, 1);
+    GameKit::DrawImageRotatedAboutPoint(x, y, 64, 64, scale, unit.age * -10 / 180.0, targetLock2Image, 1);
   }
 
   // HP ring from green through yellow to red (the kit clamps the channels), then the
   // leader line to the distance readout.
   if (unit.lockState >= 2) {
     const double r = HealthShare(unit);
-    HudKit::SetBlendMode(Kit::BLEND_NONE, 255);
-    HudKit::SetDrawTint(HudKit::ToScreenInt(255 - 128 * r), HudKit::ToScreenInt(1024 * r - 64),
-                        HudKit::ToScreenInt(384 * r - 128));
-    HudKit::DrawRadialGauge(x, y, r * 100, vitalCircleImages[1], 0.0, 1.0);
-    HudKit::SetBlendMode(Kit::BLEND_ADD, 64);
-    HudKit::SetDrawTint(255, 255, 255);
-    HudKit::DrawLineSegment(x, y, 750, 480, Kit::MakePackedColor(33, 255, 255), 1);
-    HudKit::DrawLineSegment(751, 480, 945, 480, Kit::MakePackedColor(52, 255, 255), 1);
-    HudKit::DrawFormattedText(755, 464, Kit::MakePackedColor(52, 255, 255), "DISTANCE: %f",
+    GameKit::SetBlendMode(Kit::BLEND_NONE, 255);
+    GameKit::SetDrawTint(ToScreenInt(255 - 128 * r), ToScreenInt(1024 * r - 64),
+                        ToScreenInt(384 * r - 128));
+    GameKit::DrawRadialGauge(x, y, r * 100, vitalCircleImages[1], 0.0, 1.0);
+    GameKit::SetBlendMode(Kit::BLEND_ADD, 64);
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::DrawLineSegment(x, y, 750, 480, Kit::MakePackedColor(33, 255, 255), 1);
+    GameKit::DrawLineSegment(751, 480, 945, 480, Kit::MakePackedColor(52, 255, 255), 1);
+    GameKit::DrawFormattedText(755, 464, Kit::MakePackedColor(52, 255, 255), "DISTANCE: %f",
                               static_cast<double>(unit.playerDistance));
   }
 }

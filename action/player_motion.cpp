@@ -15,6 +15,7 @@
 #include "model/model_settings.h"
 #include "platform/scene.h"
 #include "platform/services.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
@@ -339,13 +340,13 @@ void DrawRecoveryRing() {
     const float scroll = static_cast<float>(cheeseCooldown * 0.01);
     Kit::SetFrameUvTransform(ring, frame, 0.0f, scroll, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
   }
-  Kit::SetMaterialEmissiveColor(ring, 0, Kit::MakeFloatColor(0, 1, 0, 1));
-  Kit::SetMaterialBlendMode(ring, 0, 2);
+  GameKit::SetMaterialEmissiveColor(ring, 0, Kit::MakeFloatColor(0, 1, 0, 1));
+  GameKit::SetMaterialBlendMode(ring, 0, 2);
   Kit::SetMaterialBlendParam(ring, 0, 255 - 2 * cheeseCooldown);
-  Kit::SetModelPosition(ring, Vector3{playerPos.x, playerPos.y + 50.0f, playerPos.z});
-  Kit::SetModelScale(ring, Vector3{100, 100, 100});
-  Kit::SetModelRotationXYZ(ring, Vector3{0, 0, 0});
-  Kit::DrawModel(ring);
+  GameKit::SetModelPosition(ring, Vector3{playerPos.x, playerPos.y + 50.0f, playerPos.z});
+  GameKit::SetModelScale(ring, Vector3{100, 100, 100});
+  GameKit::SetModelRotationXYZ(ring, Vector3{0, 0, 0});
+  GameKit::DrawModel(ring);
 }
 
 // Standing still unless she swings; shooting shows the shot pose.
@@ -527,21 +528,21 @@ void UpdateDashStates() {
 // Her floor shadow, then the current motion model, posed and blinking while immune.
 void PlacePlayerModel() {
   const ObjectHandle shadow = floorPlaneModel;
-  Kit::SetModelPosition(shadow, Vector3{playerPos.x, 1.0f, playerPos.z});
-  Kit::SetModelScale(shadow, Vector3{150, 0, 150});
-  Kit::SetModelRotationXYZ(shadow, Vector3{0, 0, 0});
-  Kit::SetMaterialBlendMode(shadow, 0, 3);
-  Kit::SetModelTextureFilter(shadow, 0, 0);
-  Kit::SetModelOpacity(shadow, 1.0f);
-  Kit::SetModelTextureImage(shadow, 0, shadowImage, 1);
-  Kit::SetMaterialEmissiveColor(shadow, 0, Kit::MakeFloatColor(0.25f, 0.25f, 0.25f, 1.0f));
-  Kit::DrawModel(shadow);
+  GameKit::SetModelPosition(shadow, Vector3{playerPos.x, 1.0f, playerPos.z});
+  GameKit::SetModelScale(shadow, Vector3{150, 0, 150});
+  GameKit::SetModelRotationXYZ(shadow, Vector3{0, 0, 0});
+  GameKit::SetMaterialBlendMode(shadow, 0, 3);
+  GameKit::SetModelTextureFilter(shadow, 0, 0);
+  GameKit::SetModelOpacity(shadow, 1.0f);
+  GameKit::SetModelTextureImage(shadow, 0, shadowImage, 1);
+  GameKit::SetMaterialEmissiveColor(shadow, 0, Kit::MakeFloatColor(0.25f, 0.25f, 0.25f, 1.0f));
+  GameKit::DrawModel(shadow);
 
   const ObjectHandle m = playerMotionModels[playerMotion];
   if (playerMotionTime >= playerMotionLength[playerMotion]) playerMotionTime = 0.0;
   Kit::SetAttachedAnimTime(m, playerMotionAttach[playerMotion], static_cast<float>(playerMotionTime));
-  Kit::SetModelPosition(m, playerPos);
-  Kit::SetModelScale(m, Vector3{30, 30, 30});
+  GameKit::SetModelPosition(m, playerPos);
+  GameKit::SetModelScale(m, Vector3{30, 30, 30});
   double turn = -playerHeading - HALF_PI_D;
   if (playerMotion == MOTION_SHOT) {
     // Shooting, she faces her target (the last active group's first graded unit wins),
@@ -561,8 +562,8 @@ void PlacePlayerModel() {
       turn = -cameraYaw - HALF_PI_D;
     }
   }
-  Kit::SetModelRotationXYZ(m, Vector3{0, static_cast<float>(turn), 0});
-  Kit::DrawModel(m);
+  GameKit::SetModelRotationXYZ(m, Vector3{0, static_cast<float>(turn), 0});
+  GameKit::DrawModel(m);
   playerMotionTime += 0.75;
   // Blinking while immune after a hit or at the stage start (takes effect at the next draw).
   const bool visible = playerStateAge > 120 || frameCounter % 6 >= 3 || playerState >= 3;

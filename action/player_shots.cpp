@@ -14,6 +14,7 @@
 #include "platform/drawing.h"
 #include "platform/scene.h"
 #include "platform/services.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
@@ -82,13 +83,13 @@ void FireGun(int gun) {
 // Depth on, an emissive-only material (the other colours stay black, which suits adding)
 // and additive blending of this strength.
 void BeginGlowingCapsules(FloatColor emissive, int strength) {
-  Kit::EnableDepthTest3D(1);
-  Kit::EnableDepthWrite3D(1);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(1);
   Kit::PrimitiveMaterial material{};
   material.emissive = emissive;
   material.power = 0.0f;
   Kit::SetPrimitiveMaterial(material);
-  Kit::SetBlendMode(2, strength);
+  GameKit::SetBlendMode(2, strength);
 }
 
 // Firing (never while swinging, dashing or in the air), the frame's sound, then flight.
@@ -132,8 +133,8 @@ void DrawPlayerShots() {
 // A hit (state 1) starts a spark at its shot; a spark flies off in a random direction,
 // slowing and shrinking, for 30 frames.
 void UpdateDrawHitSparks() {
-  Kit::SetBlendMode(2, 192);
-  Kit::SetDrawTint(255, 255, 255);
+  GameKit::SetBlendMode(2, 192);
+  GameKit::SetDrawTint(255, 255, 255);
   for (int i = 0; i < PLAYER_SHOT_COUNT; ++i) {
     HitSpark& spark = hitSparks[i];
     if (spark.state == 1) {
@@ -154,6 +155,6 @@ void UpdateDrawHitSparks() {
     if (spark.age > kSparkLife) spark.state = 0;  // still drawn this frame
     const Vector3 at{static_cast<float>(spark.position.x), static_cast<float>(spark.position.y),
                      static_cast<float>(spark.position.z)};
-    Kit::DrawBillboard(at, 0.5f, 0.5f, static_cast<float>(spark.size), 0.0f, bulletImage, 1);
+    GameKit::DrawBillboard(at, 0.5f, 0.5f, static_cast<float>(spark.size), 0.0f, bulletImage, 1);
   }
 }

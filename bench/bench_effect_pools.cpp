@@ -16,7 +16,7 @@
 
 #include "action/debris_items.h"
 #include "action/effects.h"
-#include "action/play_kit.h"
+#include "archive/file_access.h"
 #include "model/model.h"
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
@@ -24,7 +24,7 @@
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "stages/common_assets.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
@@ -176,8 +176,8 @@ bool StartKit() {
   std::filesystem::current_path(data);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
-  ShellKit::EnableArchives(1);
-  ShellKit::SetArchiveFileExtension("dat");
+  ::EnableArchives(1);
+  ::SetArchiveFileExtension("dat");
   Kit::SetScreenMode(1280, 720, 32, 60);
   if (Kit::InitializeKit() != 0) return false;
   Kit::SelectRenderTarget(-2);
@@ -198,8 +198,8 @@ bool StartKit() {
 int NoBlend(int, int) { return 0; }
 int NoTint(int, int, int) { return 0; }
 int NoImage(int, int, Kit::ObjectHandle, int) { return 0; }
-int NoRotated(int, int, double, double, Kit::ObjectHandle, int) { return 0; }
-int NoText(int, int, uint32_t, const char*) { return 0; }
+int NoRotated(int, int, double, double, Kit::ObjectHandle, int, int, int) { return 0; }
+int NoText(int, int, uint32_t, const char*, ...) { return 0; }
 int NoSwitch(int) { return 0; }
 Vector3 Project(Vector3 p) { return p; }
 int NoBillboard(Vector3, float, float, float, float, Kit::ObjectHandle, int) { return 0; }
@@ -212,15 +212,37 @@ int NoOpacity(Kit::ObjectHandle, float) { return 0; }
 int NoTexture(Kit::ObjectHandle, int, Kit::ObjectHandle, int) { return 0; }
 int NoModel(Kit::ObjectHandle) { return 0; }
 
-const PlayKit::Ops kNoKit = {NoBlend,  NoTint,     NoImage,   NoRotated,  NoText,     NoSwitch,  NoSwitch,
-                             Project,  NoBillboard, NoQuad,   NoTriangle, NoVector,   NoVector,  NoVector,
-                             NoMaterial, NoMaterial, NoColour, NoOpacity, NoTexture, NoModel};
+// The play's drawing and model calls in the game's kit table, emptied.
+GameKit::Ops NoKit() {
+  GameKit::Ops ops = GameKit::DefaultOps();
+  ops.SetBlendMode = NoBlend;
+  ops.SetDrawTint = NoTint;
+  ops.DrawImage = NoImage;
+  ops.DrawImageRotated = NoRotated;
+  ops.DrawFormattedText = NoText;
+  ops.EnableDepthTest3D = NoSwitch;
+  ops.EnableDepthWrite3D = NoSwitch;
+  ops.ProjectWorldToScreen = Project;
+  ops.DrawBillboard = NoBillboard;
+  ops.DrawBillboardQuad = NoQuad;
+  ops.DrawTriangleInSpace = NoTriangle;
+  ops.SetModelPosition = NoVector;
+  ops.SetModelScale = NoVector;
+  ops.SetModelRotationXYZ = NoVector;
+  ops.SetMaterialBlendMode = NoMaterial;
+  ops.SetModelTextureFilter = NoMaterial;
+  ops.SetModelEmissiveScale = NoColour;
+  ops.SetModelOpacity = NoOpacity;
+  ops.SetModelTextureImage = NoTexture;
+  ops.DrawModel = NoModel;
+  return ops;
+}
 
 void BM_FullPoolsUpdate(benchmark::State& state) {
   auto saved = std::make_unique<Pools>();
   FillPools();
   Save(*saved);
-  PlayKit::CurrentOps() = kNoKit;
+  GameKit::CurrentOps() = NoKit();
   double ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -230,7 +252,7 @@ void BM_FullPoolsUpdate(benchmark::State& state) {
     RunFrame();
     ms += ThreadCpuMs() - t0;
   }
-  PlayKit::RestoreDefaultOps();
+  GameKit::RestoreDefaultOps();
   state.counters["update_cpu_ms"] = ms / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FullPoolsUpdate)->Unit(benchmark::kMillisecond);
@@ -243,7 +265,7 @@ void BM_FullPoolsFrameOnTheKit(benchmark::State& state) {
   auto saved = std::make_unique<Pools>();
   FillPools();
   Save(*saved);
-  PlayKit::RestoreDefaultOps();
+  GameKit::RestoreDefaultOps();
   const bool toGl = state.range(0) != 0;
   // One frame first: device buffers are made and the driver compiles its shader variants.
   RunFrame();

@@ -10,6 +10,7 @@
 #include "enemies/enemy_motion.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
@@ -134,7 +135,7 @@ void DrawFlyingBullets(const Kit::FloatColor& emissive, int blendMode, float rad
   Kit::PrimitiveMaterial material{};
   material.emissive = emissive;
   Kit::SetPrimitiveMaterial(material);
-  Kit::SetBlendMode(blendMode, 255);
+  GameKit::SetBlendMode(blendMode, 255);
   const uint32_t white = Kit::MakePackedColor(255, 255, 255);
   for (const BulletGroup& group : bulletGroups) {
     if (group.active != 1) continue;
@@ -192,8 +193,8 @@ void UpdateBulletGroups() {
 }
 
 void MoveDrawAndReclaimBullets() {
-  Kit::EnableDepthTest3D(1);
-  Kit::EnableDepthWrite3D(0);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(0);
 
   for (BulletGroup& group : bulletGroups) {
     if (group.active != 1) continue;

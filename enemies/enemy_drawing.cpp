@@ -9,6 +9,7 @@
 #include "model/model_settings.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
+#include "services/game_kit.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 
@@ -35,15 +36,15 @@ void DrawUnit(int32_t modelKind, EnemyUnit& unit) {
     p.y += Rand(50) - 25;
     p.z += Rand(50) - 25;
   }
-  if (modelKind < MARBLE_TEXTURE_KINDS) Kit::SetModelTextureImage(m, 0, enemyTextures[0], 0);
-  Kit::SetMaterialEmissiveColor(m, 0, Kit::MakeFloatColor(1, 1, 1, 1));
-  Kit::SetModelPosition(m, p);
+  if (modelKind < MARBLE_TEXTURE_KINDS) GameKit::SetModelTextureImage(m, 0, enemyTextures[0], 0);
+  GameKit::SetMaterialEmissiveColor(m, 0, Kit::MakeFloatColor(1, 1, 1, 1));
+  GameKit::SetModelPosition(m, p);
   const float scale = 50 * unit.size;
-  Kit::SetModelScale(m, Vector3{scale, scale, scale});
-  Kit::SetModelRotationXYZ(m, Vector3{unit.pitch, float(unit.yaw + HALF_PI), 0});
-  Kit::SetMaterialBlendMode(m, 0, Kit::BLEND_ALPHA);
+  GameKit::SetModelScale(m, Vector3{scale, scale, scale});
+  GameKit::SetModelRotationXYZ(m, Vector3{unit.pitch, float(unit.yaw + HALF_PI), 0});
+  GameKit::SetMaterialBlendMode(m, 0, Kit::BLEND_ALPHA);
   // Fades in during the entry.
-  Kit::SetModelOpacity(m, unit.state == 1 ? 0.5f + unit.age * 0.5f / 100 : 1.0f);
+  GameKit::SetModelOpacity(m, unit.state == 1 ? 0.5f + unit.age * 0.5f / 100 : 1.0f);
 
   // A kind whose animation has no length (missing or failed to attach) stays at time 0.
   const float length = enemyAnimLength[modelKind];
@@ -54,12 +55,12 @@ void DrawUnit(int32_t modelKind, EnemyUnit& unit) {
   if (unit.contactDamage == 1) {
     // Glows red while touching it hurts; the setting stays on the shared instance for the
     // units drawn after it.
-    Kit::SetModelTextureImage(m, 0, enemyTextures[0], 1);
+    GameKit::SetModelTextureImage(m, 0, enemyTextures[0], 1);
     for (int i = 0; i < ENEMY_MATERIALS_GLOWING; ++i) {
-      Kit::SetMaterialEmissiveColor(m, i, Kit::MakeFloatColor(1, 0, 0, 1));
+      GameKit::SetMaterialEmissiveColor(m, i, Kit::MakeFloatColor(1, 0, 0, 1));
     }
   }
-  Kit::DrawModel(m);
+  GameKit::DrawModel(m);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "enemies/enemy_behaviours.h"
 #include "enemies/enemy_motion.h"
 #include "platform/scene.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
@@ -169,7 +170,7 @@ void UpdateEnemies() {
         unit.pos.z = std::clamp(unit.pos.z, 0.0f, ARENA_SIZE);
       }
       UpdateEnemyKnockbackAndDeath(g, u);
-      unit.screenPos = Kit::ProjectWorldToScreen(unit.pos);
+      unit.screenPos = GameKit::ProjectWorldToScreen(unit.pos);
       unit.playerDistance = HorizontalDistance(unit.pos, playerPos);
     }
   }

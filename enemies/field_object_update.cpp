@@ -12,6 +12,7 @@
 #include "model/model_settings.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
@@ -74,43 +75,43 @@ struct ModelDraw {
 
 // Sets the model up for this object and draws it under a white tint.
 void DrawFieldModel(const ModelDraw& d) {
-  Kit::SetModelPosition(d.model, d.pos);
-  Kit::SetModelScale(d.model, d.scale);
-  Kit::SetModelRotationXYZ(d.model, d.rotation);
-  Kit::SetMaterialBlendMode(d.model, 0, d.blendMode);
+  GameKit::SetModelPosition(d.model, d.pos);
+  GameKit::SetModelScale(d.model, d.scale);
+  GameKit::SetModelRotationXYZ(d.model, d.rotation);
+  GameKit::SetMaterialBlendMode(d.model, 0, d.blendMode);
   if (d.strength != KEEP_STRENGTH) Kit::SetMaterialBlendParam(d.model, 0, d.strength);
-  Kit::SetMaterialEmissiveColor(d.model, 0, d.emissive);
-  if (d.textureSlot >= 0) Kit::SetModelTextureImage(d.model, d.textureSlot, d.texture, 1);
-  Kit::SetDrawTint(255, 255, 255);
-  Kit::DrawModel(d.model);
+  GameKit::SetMaterialEmissiveColor(d.model, 0, d.emissive);
+  if (d.textureSlot >= 0) GameKit::SetModelTextureImage(d.model, d.textureSlot, d.texture, 1);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::DrawModel(d.model);
 }
 
 // A white sphere of the blasts, added to the picture; the blend mode is put back after.
 void DrawBlastSphere(Vector3 centre, float radius, int strength, FloatColor emissive) {
-  Kit::SetDrawTint(255, 255, 255);
-  Kit::SetBlendMode(Kit::BLEND_ADD, strength);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::SetBlendMode(Kit::BLEND_ADD, strength);
   Kit::PrimitiveMaterial material = {WHITE, {0, 0, 0, 0}, {0, 0, 0, 0}, emissive, 0.0f};
   Kit::SetPrimitiveMaterial(material);
   const uint32_t white = Kit::MakePackedColor(255, 255, 255);
   Kit::DrawSphere(centre, radius, 4, white, white, 1);
-  Kit::SetBlendMode(Kit::BLEND_NONE, 255);
+  GameKit::SetBlendMode(Kit::BLEND_NONE, 255);
 }
 
 // An orb or flash: textured by slot 1, materials 0 and 1 added with the given strength.
 void DrawOrbModel(Vector3 pos, float scale, ObjectHandle texture, int strength, bool glowBoth) {
   const ObjectHandle model = orbModel;
-  Kit::SetModelPosition(model, pos);
-  Kit::SetModelScale(model, {scale, scale, scale});
-  Kit::SetModelRotationXYZ(model, {0, 0, 0});
-  Kit::SetModelTextureImage(model, 1, texture, 1);
-  Kit::SetMaterialBlendMode(model, 0, Kit::BLEND_ADD);
+  GameKit::SetModelPosition(model, pos);
+  GameKit::SetModelScale(model, {scale, scale, scale});
+  GameKit::SetModelRotationXYZ(model, {0, 0, 0});
+  GameKit::SetModelTextureImage(model, 1, texture, 1);
+  GameKit::SetMaterialBlendMode(model, 0, Kit::BLEND_ADD);
   Kit::SetMaterialBlendParam(model, 0, strength);
-  Kit::SetMaterialBlendMode(model, 1, Kit::BLEND_ADD);
+  GameKit::SetMaterialBlendMode(model, 1, Kit::BLEND_ADD);
   Kit::SetMaterialBlendParam(model, 1, strength);
-  Kit::SetMaterialEmissiveColor(model, 0, WHITE);
-  if (glowBoth) Kit::SetMaterialEmissiveColor(model, 1, WHITE);
-  Kit::SetDrawTint(255, 255, 255);
-  Kit::DrawModel(model);
+  GameKit::SetMaterialEmissiveColor(model, 0, WHITE);
+  if (glowBoth) GameKit::SetMaterialEmissiveColor(model, 1, WHITE);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::DrawModel(model);
 }
 
 // A pillar model 250 below the object's centre, scale 1000, material 0 alpha-blended.
@@ -230,7 +231,7 @@ void UpdateDrawBlastSphere(int g, int i) {
 // 121: a pillar that fades out over a second.
 void UpdateDrawFadingPillar(int g, int i) {
   const FieldObject& o = Object(g, i);
-  Kit::SetModelOpacity(pillarModel, 1.0f - float(o.age) / 60.0f);
+  GameKit::SetModelOpacity(pillarModel, 1.0f - float(o.age) / 60.0f);
   DrawPillar(o, o.yaw);
   if (o.age > 64) EndObject(g, i, false);
 }
@@ -248,11 +249,11 @@ void UpdateDrawDazedStars(int g, int i) {
   const StarsAnchor& look = STARS_BY_STAGE[std::clamp(stageIndex, 0, 2)];
   o.yaw += 0.06283185130159864f;
   if (o.age > 0) {
-    Kit::SetModelPosition(starsModel, {boss.pos.x, boss.pos.y + look.rise, boss.pos.z});
-    Kit::SetModelScale(starsModel, {look.scale, look.scale, look.scale});
-    Kit::SetModelRotationXYZ(starsModel, {0.1f, o.yaw, 0});
-    Kit::SetDrawTint(255, 255, 255);
-    Kit::DrawModel(starsModel);
+    GameKit::SetModelPosition(starsModel, {boss.pos.x, boss.pos.y + look.rise, boss.pos.z});
+    GameKit::SetModelScale(starsModel, {look.scale, look.scale, look.scale});
+    GameKit::SetModelRotationXYZ(starsModel, {0.1f, o.yaw, 0});
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::DrawModel(starsModel);
   }
   soundRequest = SOUND_3D_STARS;
   PlayRequestedSoundAt(boss.pos);
@@ -373,7 +374,7 @@ void UpdateDrawBlastDome(int g, int i) {
     DrawBlastSphere(o.pos, 200.0f * float(a), 255, WHITE);
   } else if (a < 260) {
     const ObjectHandle model = domeModel;
-    Kit::SetModelTextureImage(model, 0, bombTextureImage, 1);
+    GameKit::SetModelTextureImage(model, 0, bombTextureImage, 1);
     const int frames = Kit::GetModelFrameCount(model);
     for (int f = 0; f < frames; ++f)
       Kit::SetFrameUvTransform(model, f, 0.0f, float(a - 10) * 0.02f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);

@@ -5,7 +5,7 @@
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "state/shared_state.h"
 
 bool BeginFrame(int& startMs) {
@@ -44,6 +44,6 @@ bool ConfirmHeld() {
 void DrawLoadingText(int k, const char* text) {
   // Only the product is single precision; the sine is taken of it widened, in double.
   const float phase = static_cast<float>(k) * 0.05f;
-  ShellKit::SetBlendMode(1, static_cast<int>(std::sin(static_cast<double>(phase)) * 128.0 + 128.0));
-  ShellKit::DrawTextLine(1120, 688, Kit::MakePackedColor(255, 255, 255), text);
+  GameKit::SetBlendMode(1, static_cast<int>(std::sin(static_cast<double>(phase)) * 128.0 + 128.0));
+  GameKit::DrawTextLine(1120, 688, text, Kit::MakePackedColor(255, 255, 255));
 }

@@ -14,9 +14,10 @@
 #include "platform/drawing.h"
 #include "platform/services.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "services/frame_loop.h"
+#include "services/game_kit.h"
 #include "services/key_bindings.h"
-#include "services/kit_adapter.h"
 #include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/saved_records.h"
@@ -226,29 +227,29 @@ bool WriteSaveFile() {
 }
 
 int ShowNoticeScreen(const char* message) {
-  ObjectHandle snapshot = ShellKit::CreateBlankImage(1280, 720);
-  ShellKit::CopyScreenToImage(0, 0, 1280, 720, snapshot);
-  ShellKit::FilterImage(snapshot, 1, 16, 1400);
+  ObjectHandle snapshot = GameKit::CreateBlankImage(1280, 720);
+  Kit::CopyScreenToImage(0, 0, 1280, 720, snapshot);
+  Kit::FilterImage(snapshot, 1, 16, 1400);
 
-  ShellKit::SetDefaultFontSize(16);
-  ShellKit::SetDefaultFontWeight(6);
-  ShellKit::SetDrawTint(255, 255, 255);
+  Kit::SetDefaultFontSize(16);
+  Kit::SetDefaultFontWeight(6);
+  GameKit::SetDrawTint(255, 255, 255);
   int strength = 255;
   int halfWidth = 0;
   for (int k = 0;; ++k) {
     int start = 0;
     if (!BeginFrame(start)) return SCENE_CONTINUE;
     PollActionsStep();
-    ShellKit::SetBlendMode(1, strength);
-    ShellKit::DrawImage(0, 0, snapshot, 0);
-    ShellKit::SetBlendMode(1, 128);
-    ShellKit::DrawRectangle(640 - halfWidth, 300, 640 + halfWidth, 420, colourWhite, 1);
+    GameKit::SetBlendMode(1, strength);
+    GameKit::DrawImage(0, 0, snapshot, 0);
+    GameKit::SetBlendMode(1, 128);
+    GameKit::DrawRectangle(640 - halfWidth, 300, 640 + halfWidth, 420, colourWhite, 1);
     halfWidth += 30;
     if (halfWidth > 320) {
       halfWidth = 320;
-      ShellKit::SetBlendMode(0, 0);
+      GameKit::SetBlendMode(0, 0);
       // Drawn as plain text: a '%' in a message is shown, not interpreted.
-      ShellKit::DrawTextLine(400, 350, colourWhite, message);
+      GameKit::DrawTextLine(400, 350, message, colourWhite);
     }
     Kit::PresentFrame();
     if (strength > 128) strength -= 8;

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "platform/drawing.h"
+#include "platform/sound.h"
 #include "services/frame_loop.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "state/asset_tables.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
@@ -47,16 +48,16 @@ std::string SoundPath(const char* file) { return std::string("Vyk/sound/") + fil
 void LoadSoundAssets() {
   soundHandles[0] = 0;
   for (int id = 1; id < SOUND_EFFECT_COUNT; ++id) {
-    soundHandles[id] = ShellKit::LoadSoundFile(SoundPath(SOUND_EFFECT_FILES[id]).c_str(), 3, -1);
+    soundHandles[id] = GameKit::LoadSoundFile(SoundPath(SOUND_EFFECT_FILES[id]).c_str(), 3, -1);
   }
-  ShellKit::SetLoad3DSounds(1);
+  Kit::SetLoad3DSounds(1);
   for (int id = 1; id < SOUND_3D_COUNT; ++id) {
-    sound3dHandles[id] = ShellKit::LoadSoundFile(SoundPath(kSound3dFiles[id]).c_str(), 3, -1);
+    sound3dHandles[id] = GameKit::LoadSoundFile(SoundPath(kSound3dFiles[id]).c_str(), 3, -1);
   }
-  ShellKit::SetLoad3DSounds(0);
-  bgmHandles[MUSIC_TITLE] = ShellKit::LoadSoundFile("Vyk/BGM/title01c2.ogg", 3, -1);
-  bgmHandles[MUSIC_VICTORY] = ShellKit::LoadSoundFile("Vyk/BGM/victory01b.ogg", 3, -1);
-  bgmHandles[MUSIC_GAME_OVER] = ShellKit::LoadSoundFile("Vyk/BGM/game_over01_m.ogg", 3, -1);
+  Kit::SetLoad3DSounds(0);
+  bgmHandles[MUSIC_TITLE] = GameKit::LoadSoundFile("Vyk/BGM/title01c2.ogg", 3, -1);
+  bgmHandles[MUSIC_VICTORY] = GameKit::LoadSoundFile("Vyk/BGM/victory01b.ogg", 3, -1);
+  bgmHandles[MUSIC_GAME_OVER] = GameKit::LoadSoundFile("Vyk/BGM/game_over01_m.ogg", 3, -1);
 }
 
 void PlayRequestedSound() {
@@ -68,23 +69,23 @@ void PlayRequestedSound() {
   const ObjectHandle handle = soundHandles[id];
   if (id == kTrainEffect) {
     // The train is never restarted while it plays, and keeps its volume.
-    if (ShellKit::IsSoundPlaying(handle) == 1) {
+    if (GameKit::IsSoundPlaying(handle) == 1) {
       soundRequest = 0;
       return;
     }
   } else {
     if (SOUND_EFFECT_VOLUME_FACTOR[id] != 0) {
-      ShellKit::SetSoundVolume(static_cast<int>(config.seVolume * static_cast<float>(SOUND_EFFECT_VOLUME_FACTOR[id])),
+      GameKit::SetSoundVolume(static_cast<int>(config.seVolume * static_cast<float>(SOUND_EFFECT_VOLUME_FACTOR[id])),
                                handle);
     }
-    if (ShellKit::IsSoundPlaying(handle) == 1) ShellKit::StopSound(handle);
+    if (GameKit::IsSoundPlaying(handle) == 1) GameKit::StopSound(handle);
   }
-  ShellKit::StartSound(handle, 1, 1);
+  GameKit::StartSound(handle, 1, 1);
   soundRequest = 0;
 }
 
 void PlayRequestedSoundAt(Vector3 position) {
-  ShellKit::SetListenerPose(cameraPos, playerPos);
+  Kit::SetListenerPose(cameraPos, playerPos);
   const int id = soundRequest;
   float range = 25600.0f;
   if (id < 1 || id > 11) {
@@ -92,7 +93,7 @@ void PlayRequestedSoundAt(Vector3 position) {
     return;
   }
   const ObjectHandle handle = sound3dHandles[id];
-  const bool playing = ShellKit::IsSoundPlaying(handle) == 1;
+  const bool playing = GameKit::IsSoundPlaying(handle) == 1;
   if (id <= 8) {
     if (playing) {
       soundRequest = 0;
@@ -100,25 +101,25 @@ void PlayRequestedSoundAt(Vector3 position) {
     }
     if (id >= 3 && id <= 6) range = 16000.0f;
   } else if (playing) {
-    ShellKit::StopSound(handle);
+    GameKit::StopSound(handle);
   }
-  ShellKit::SetSoundRange3D(range, handle);
-  ShellKit::SetSoundPosition3D(position, handle);
-  ShellKit::StartSound(handle, 1, 1);
+  GameKit::SetSoundRange3D(range, handle);
+  Kit::SetSoundPosition3D(position, handle);
+  GameKit::StartSound(handle, 1, 1);
   soundRequest = 0;
 }
 
 void UpdateMusic() {
   for (int slot = 0; slot < MUSIC_SLOT_COUNT; ++slot) {
-    if (slot != musicSlot && ShellKit::IsSoundPlaying(bgmHandles[slot]) == 1) ShellKit::StopSound(bgmHandles[slot]);
+    if (slot != musicSlot && GameKit::IsSoundPlaying(bgmHandles[slot]) == 1) GameKit::StopSound(bgmHandles[slot]);
   }
   const bool slotValid = musicSlot >= 0 && musicSlot < MUSIC_SLOT_COUNT;
   const ObjectHandle current = (slotValid && musicSlot != 0) ? bgmHandles[musicSlot] : 0;
-  if (!slotValid || musicSlot == 0 || ShellKit::IsSoundPlaying(current) != 1) {
-    if (slotValid && musicSlot != 0) ShellKit::StartSound(current, 3, 1);
+  if (!slotValid || musicSlot == 0 || GameKit::IsSoundPlaying(current) != 1) {
+    if (slotValid && musicSlot != 0) GameKit::StartSound(current, 3, 1);
     fadeActive = 0;
     fadeLevel = 100;
-    if (slotValid && musicSlot != 0) ShellKit::SetSoundVolume(static_cast<int>(config.bgmVolume * 255.0f), current);
+    if (slotValid && musicSlot != 0) GameKit::SetSoundVolume(static_cast<int>(config.bgmVolume * 255.0f), current);
   }
 
   const BossRecord* boss =
@@ -132,10 +133,10 @@ void UpdateMusic() {
 
   fadeLevel -= 1;
   for (int slot = 0; slot < MUSIC_SLOT_COUNT; ++slot) {
-    if (ShellKit::IsSoundPlaying(bgmHandles[slot]) == 1) {
+    if (GameKit::IsSoundPlaying(bgmHandles[slot]) == 1) {
       // The ending talk's fade lines drive the level below 0: the volume stays within 0..255.
       const int volume = static_cast<int>(static_cast<float>(fadeLevel) / 100.0f * 255.0f * config.bgmVolume);
-      ShellKit::SetSoundVolume(std::clamp(volume, 0, 255), bgmHandles[slot]);
+      GameKit::SetSoundVolume(std::clamp(volume, 0, 255), bgmHandles[slot]);
       break;
     }
   }
@@ -143,9 +144,9 @@ void UpdateMusic() {
 }
 
 int FadeOutTransition() {
-  ObjectHandle snapshot = ShellKit::CreateBlankImage(1280, 720);
-  ShellKit::CopyScreenToImage(0, 0, 1280, 720, snapshot);
-  ShellKit::FilterImage(snapshot, 1, 16, 1400);
+  ObjectHandle snapshot = GameKit::CreateBlankImage(1280, 720);
+  Kit::CopyScreenToImage(0, 0, 1280, 720, snapshot);
+  Kit::FilterImage(snapshot, 1, 16, 1400);
   fadeActive = 1;
   // The level this fade has reached. The music manager lowers fadeLevel only while the
   // slot's track plays; without one (no slot, a missing file, no sound device) it puts the
@@ -154,11 +155,11 @@ int FadeOutTransition() {
   for (;;) {
     int start = 0;
     if (!BeginFrame(start)) break;
-    ShellKit::SetBlendMode(1, 255);
-    ShellKit::DrawImage(0, 0, snapshot, 0);
-    ShellKit::SetBlendMode(3, static_cast<int>(255.0f - static_cast<float>(fadeLevel) * 2.55f));
-    ShellKit::SetDrawTint(255, 255, 255);
-    ShellKit::DrawRectangle(0, 0, 1280, 720, Kit::MakePackedColor(255, 255, 255), 1);
+    GameKit::SetBlendMode(1, 255);
+    GameKit::DrawImage(0, 0, snapshot, 0);
+    GameKit::SetBlendMode(3, static_cast<int>(255.0f - static_cast<float>(fadeLevel) * 2.55f));
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::DrawRectangle(0, 0, 1280, 720, Kit::MakePackedColor(255, 255, 255), 1);
     UpdateMusic();
     if (fadeLevel >= reached) {
       fadeLevel = reached - 1;
@@ -168,14 +169,14 @@ int FadeOutTransition() {
     if (fadeLevel < 1) break;
     Kit::PresentFrame();
     if (EscHeld()) {
-      ShellKit::ReleaseHandle(snapshot);
+      GameKit::ReleaseHandle(snapshot);
       return 1;
     }
     WaitFrameEnd(start);
   }
   // The snapshot is the fade's own: releasing it here keeps repeated fades from piling up
   // 1280x720 pictures until the next full reload.
-  ShellKit::ReleaseHandle(snapshot);
+  GameKit::ReleaseHandle(snapshot);
   musicSlot = 0;
   return 0;
 }

@@ -1,13 +1,13 @@
 // The talk window (two portraits over a text box that opens from the left) with its advance
 // rule, shared by the prologue, the stages' talks and the tutorial.
+#include "platform/text.h"
+#include "services/game_kit.h"
 #include "services/talk_window.h"
 
 #include <algorithm>
 
 #include "platform/drawing.h"
 #include "platform/input.h"
-#include "services/kit_adapter.h"
-#include "services/screen_kit.h"
 #include "state/asset_tables.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
@@ -27,15 +27,15 @@ void MovePortrait(TalkPortrait& p, int listeningX, int speakingX, int outX) {
   int target;
   switch (p.mode) {
     case 0:
-      ShellKit::SetDrawTint(192, 192, 192);
+      GameKit::SetDrawTint(192, 192, 192);
       target = listeningX;
       break;
     case 1:
-      ShellKit::SetDrawTint(255, 255, 255);
+      GameKit::SetDrawTint(255, 255, 255);
       target = speakingX;
       break;
     case 2:
-      ShellKit::SetDrawTint(255, 255, 255);
+      GameKit::SetDrawTint(255, 255, 255);
       target = outX;
       break;
     default:
@@ -63,26 +63,26 @@ void AdvanceTalkLine() {
 }
 
 void DrawTalkWindow() {
-  ShellKit::EnableDepthTest3D(0);
-  ShellKit::EnableDepthWrite3D(0);
+  GameKit::EnableDepthTest3D(0);
+  GameKit::EnableDepthWrite3D(0);
   if (talkBoxWidth < 1200) talkBoxWidth = std::min(talkBoxWidth + 60, 1200);
 
   MovePortrait(leftPortrait, -170, -90, -750);
-  ShellKit::SetBlendMode(0, 0);
-  ScreenKit::DrawImageMirrored(leftPortrait.x, leftPortrait.y, FaceOf(talkFacesLeft, 8, leftPortrait.face), 1);
+  GameKit::SetBlendMode(0, 0);
+  GameKit::DrawImageMirrored(leftPortrait.x, leftPortrait.y, FaceOf(talkFacesLeft, 8, leftPortrait.face), 1);
   MovePortrait(rightPortrait, 910, 830, 1430);
-  ShellKit::SetBlendMode(0, 0);
-  ShellKit::DrawImage(rightPortrait.x, rightPortrait.y, FaceOf(talkFacesRight, 8, rightPortrait.face), 1);
+  GameKit::SetBlendMode(0, 0);
+  GameKit::DrawImage(rightPortrait.x, rightPortrait.y, FaceOf(talkFacesRight, 8, rightPortrait.face), 1);
 
-  ShellKit::SetBlendMode(0, 0);
-  ShellKit::SetDrawTint(192, 192, 192);
-  ScreenKit::DrawImageStretched(40, 520, 40 + talkBoxWidth, 700, talkBoxImage, 1);
+  GameKit::SetBlendMode(0, 0);
+  GameKit::SetDrawTint(192, 192, 192);
+  GameKit::DrawImageStretched(40, 520, 40 + talkBoxWidth, 700, talkBoxImage, 1);
 
-  ShellKit::SetDefaultFontSize(36);
-  ShellKit::SetDefaultFontWeight(1);
+  Kit::SetDefaultFontSize(36);
+  Kit::SetDefaultFontWeight(1);
   talkText[TALK_TEXT_SIZE - 1] = '\0';
-  ShellKit::DrawTextLine(80, 560, Kit::MakePackedColor(255, 255, 255), talkText);
+  GameKit::DrawTextLine(80, 560, talkText, Kit::MakePackedColor(255, 255, 255));
 
-  ShellKit::EnableDepthTest3D(1);
-  ShellKit::EnableDepthWrite3D(1);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(1);
 }

@@ -8,10 +8,10 @@
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "services/frame_loop.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "services/menu_input.h"
-#include "services/screen_kit.h"
 #include "services/sound_manager.h"
 #include "services/text_copy.h"
 #include "shell/screen_texts.h"
@@ -55,14 +55,14 @@ const TrackFile kTrackFiles[MUSIC_ROOM_TRACK_COUNT] = {
 };
 
 void DrawPageArrow(int tip, int base, float a) {
-  ShellKit::SetDrawTint(160, 192, 255);
-  ShellKit::SetBlendMode(2, 255);
-  ScreenKit::DrawScreenTriangle(tip, 360, base, static_cast<int>(360 + a), base, static_cast<int>(360 - a), colourWhite,
+  GameKit::SetDrawTint(160, 192, 255);
+  GameKit::SetBlendMode(2, 255);
+  GameKit::DrawScreenTriangle(tip, 360, base, static_cast<int>(360 + a), base, static_cast<int>(360 - a), colourWhite,
                                 1);
 }
 
 void ReleaseMusicRoomPcm() {
-  if (musicRoomPcm != -1) ScreenKit::ReleasePcmBuffer(musicRoomPcm);
+  if (musicRoomPcm != -1) GameKit::ReleasePcmBuffer(musicRoomPcm);
   musicRoomPcm = -1;
 }
 
@@ -82,70 +82,70 @@ void InitMusicRoomTracks() {
     CopyTextBounded(track.note, MusicTrackNote(i));
     track.x = 2560;
     track.y = 360;
-    track.titleWidth = ScreenKit::MeasureText(track.title);
+    track.titleWidth = GameKit::MeasureFormattedText("%s", track.title);
   }
   musicRoomCurrent = 0;
   // The samples of an earlier visit go before the title theme's are loaded again.
   ReleaseMusicRoomPcm();
-  musicRoomPcm = ScreenKit::LoadPcmBuffer(kTitleTrackFile);
+  musicRoomPcm = GameKit::LoadPcmBuffer(kTitleTrackFile);
 }
 
 void DrawTrophyDetails(int cell) {
-  ShellKit::SetDrawTint(255, 255, 255);
-  ShellKit::SetBlendMode(1, 255);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::SetBlendMode(1, 255);
   for (int i = 0; i < TROPHY_COUNT; ++i) {
     const ObjectHandle picture = trophyShown[i] == 1 ? trophyImages[i] : trophyLockedImage;
-    ShellKit::DrawImageRotated(trophyCellX[i], trophyCellY[i] + 50, 1.0, 0.0, picture, 1);
+    GameKit::DrawImageRotated(trophyCellX[i], trophyCellY[i] + 50, 1.0, 0.0, picture, 1);
   }
-  ShellKit::SetBlendMode(3, 32);
-  ScreenKit::DrawImageStretched(80, 520, 1200, 700, dotWhiteImage, 1);
+  GameKit::SetBlendMode(3, 32);
+  GameKit::DrawImageStretched(80, 520, 1200, 700, dotWhiteImage, 1);
 
   char text[100];
   const bool inGrid = cell >= 0 && cell < TROPHY_COUNT;
   CopyTextBounded(text, inGrid ? TrophyText(2 * cell + (trophyShown[cell] == 1 ? 1 : 0)) : "");
-  ShellKit::SetDrawTint(240, 240, 240);
-  ShellKit::SetBlendMode(2, 255);
-  ShellKit::DrawTextLine(120, 560, Kit::MakePackedColor(255, 255, 255), text);
+  GameKit::SetDrawTint(240, 240, 240);
+  GameKit::SetBlendMode(2, 255);
+  GameKit::DrawTextLine(120, 560, text, Kit::MakePackedColor(255, 255, 255));
 }
 
 void DrawMusicRoom(int selected) {
-  ShellKit::SetDrawTint(255, 255, 255);
-  ShellKit::SetBlendMode(0, 0);
-  ShellKit::DrawTextLine(80, 40, colourWhite, "MUSIC ROOM");
-  ShellKit::SetBlendMode(2, 64);
-  ShellKit::DrawRectangle(340, 286, 940, 330, colourWhite, 1);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::SetBlendMode(0, 0);
+  GameKit::DrawTextLine(80, 40, "MUSIC ROOM", colourWhite);
+  GameKit::SetBlendMode(2, 64);
+  GameKit::DrawRectangle(340, 286, 940, 330, colourWhite, 1);
   for (int i = 0; i < MUSIC_ROOM_TRACK_COUNT; ++i) {
     MusicRoomTrack& track = musicRoomTracks[i];
     track.x = static_cast<int>(640 - track.titleWidth * 0.78);
     track.y = static_cast<int>((300.0 + 60.0 * (i - selected) - track.y) / 5.0 + track.y);
-    ShellKit::SetBlendMode(2, 255 - 60 * std::abs(i - selected));
-    ShellKit::DrawTextLine(track.x, track.y, colourWhite, track.title);
+    GameKit::SetBlendMode(2, 255 - 60 * std::abs(i - selected));
+    GameKit::DrawTextLine(track.x, track.y, track.title, colourWhite);
   }
   DrawSpectrum();
-  ShellKit::SetBlendMode(3, 32);
-  ScreenKit::DrawImageStretched(80, 520, 1200, 700, dotWhiteImage, 1);
-  ShellKit::SetDrawTint(240, 240, 240);
-  ShellKit::SetBlendMode(2, 255);
+  GameKit::SetBlendMode(3, 32);
+  GameKit::DrawImageStretched(80, 520, 1200, 700, dotWhiteImage, 1);
+  GameKit::SetDrawTint(240, 240, 240);
+  GameKit::SetBlendMode(2, 255);
   const int current = std::clamp(musicRoomCurrent, 0, MUSIC_ROOM_TRACK_COUNT - 1);
-  ShellKit::DrawTextLine(120, 540, Kit::MakePackedColor(255, 255, 255), musicRoomTracks[current].note);
+  GameKit::DrawTextLine(120, 540, musicRoomTracks[current].note, Kit::MakePackedColor(255, 255, 255));
 }
 
 void DrawSpectrum() {
   const ObjectHandle music = musicSlot == MUSIC_ROOM_TRACK ? bgmHandles[MUSIC_ROOM_TRACK] : bgmHandles[MUSIC_TITLE];
-  const int position = ScreenKit::GetSoundPlayPosition(music);
+  const int position = GameKit::GetSoundPlayPosition(music);
   static float left[kSpectrumBins];
   static float right[kSpectrumBins];
   std::fill(std::begin(left), std::end(left), 0.0f);
   std::fill(std::begin(right), std::end(right), 0.0f);
   // Without a position or a spectrum there is nothing to show.
   if (position < 0) return;
-  if (ScreenKit::AnalyseSpectrum(musicRoomPcm, 0, position, kSpectrumSamples, left, kSpectrumBins) != 0) return;
-  if (ScreenKit::AnalyseSpectrum(musicRoomPcm, 1, position, kSpectrumSamples, right, kSpectrumBins) != 0) {
+  if (GameKit::AnalyseSpectrum(musicRoomPcm, 0, position, kSpectrumSamples, left, kSpectrumBins) != 0) return;
+  if (GameKit::AnalyseSpectrum(musicRoomPcm, 1, position, kSpectrumSamples, right, kSpectrumBins) != 0) {
     std::fill(std::begin(right), std::end(right), 0.0f);  // a single channel: no lower bars
   }
 
-  ShellKit::SetDrawTint(128, 128, 255);
-  ShellKit::SetBlendMode(2, 96);
+  GameKit::SetDrawTint(128, 128, 255);
+  GameKit::SetBlendMode(2, 96);
   float up = 0.0f, down = 0.0f;
   int n = 0;
   int x = 20;
@@ -164,26 +164,26 @@ void DrawSpectrum() {
     if (right[i] > 0.000001f) down = gain * right[i] * 3.0f;
     up = SoftLimit(up);
     down = SoftLimit(down);
-    ShellKit::DrawRectangle(x, static_cast<int>(482.4 - up), x + 3, 482, colourWhite, 1);
-    ShellKit::DrawRectangle(x, static_cast<int>(down + 482.4), x + 3, 482, colourWhite, 1);
+    GameKit::DrawRectangle(x, static_cast<int>(482.4 - up), x + 3, 482, colourWhite, 1);
+    GameKit::DrawRectangle(x, static_cast<int>(down + 482.4), x + 3, 482, colourWhite, 1);
   }
 }
 
 void PlayMusicRoomTrack(int track) {
   if (track < 0 || track >= MUSIC_ROOM_TRACK_COUNT) return;
-  const ObjectHandle snapshot = ShellKit::CreateBlankImage(1280, 720);
-  ShellKit::CopyScreenToImage(0, 0, 1280, 720, snapshot);
-  ShellKit::SetDrawTint(255, 255, 255);
+  const ObjectHandle snapshot = GameKit::CreateBlankImage(1280, 720);
+  Kit::CopyScreenToImage(0, 0, 1280, 720, snapshot);
+  GameKit::SetDrawTint(255, 255, 255);
   fadeActive = 1;
-  ShellKit::SetDefaultFontSize(18);
+  Kit::SetDefaultFontSize(18);
   int k = 0;
 
   bool open = Kit::PumpMessages() == 0;
   while (open && fadeLevel > 0) {
     const int start = Kit::GetMillisecondClock();
     Kit::ClearRenderTarget();
-    ShellKit::SetBlendMode(1, 96);
-    ShellKit::DrawImage(0, 0, snapshot, 0);
+    GameKit::SetBlendMode(1, 96);
+    GameKit::DrawImage(0, 0, snapshot, 0);
     DrawLoadingText(k, "NowLoading");
     Kit::PresentFrame();
     const int before = fadeLevel;
@@ -198,35 +198,35 @@ void PlayMusicRoomTrack(int track) {
     open = Kit::PumpMessages() == 0;
   }
 
-  if (bgmHandles[MUSIC_ROOM_TRACK] != -1) ScreenKit::ReleaseHandle(bgmHandles[MUSIC_ROOM_TRACK]);
+  if (bgmHandles[MUSIC_ROOM_TRACK] != -1) GameKit::ReleaseHandle(bgmHandles[MUSIC_ROOM_TRACK]);
   bgmHandles[MUSIC_ROOM_TRACK] = -1;
   ReleaseMusicRoomPcm();
-  ScreenKit::SetBackgroundLoading(1);
+  Kit::SetBackgroundLoading(1);
   if (track == 0) {
-    ShellKit::StartSound(bgmHandles[MUSIC_TITLE], 3, 1);
-    ShellKit::SetSoundVolume(static_cast<int>(config.bgmVolume * 255.0f), bgmHandles[MUSIC_TITLE]);
+    GameKit::StartSound(bgmHandles[MUSIC_TITLE], 3, 1);
+    GameKit::SetSoundVolume(static_cast<int>(config.bgmVolume * 255.0f), bgmHandles[MUSIC_TITLE]);
     fadeActive = 0;
     fadeLevel = 100;
   }
-  musicRoomPcm = ScreenKit::LoadPcmBuffer(kTrackFiles[track].path);
-  ScreenKit::SetBackgroundLoading(0);
+  musicRoomPcm = GameKit::LoadPcmBuffer(kTrackFiles[track].path);
+  Kit::SetBackgroundLoading(0);
 
-  while (open && ScreenKit::CountPendingLoads() != 0) {
+  while (open && GameKit::CountPendingLoads() != 0) {
     Kit::ClearRenderTarget();
-    ShellKit::SetBlendMode(1, 192);
-    ShellKit::DrawImage(0, 0, snapshot, 0);
+    GameKit::SetBlendMode(1, 192);
+    GameKit::DrawImage(0, 0, snapshot, 0);
     DrawLoadingText(k, "NowLoading");
     Kit::PresentFrame();
     k += 1;
     open = Kit::PumpMessages() == 0;
   }
 
-  bgmHandles[MUSIC_ROOM_TRACK] = ScreenKit::CreateSoundFromPcm(musicRoomPcm, 3);
-  if (track != 0) ShellKit::SetSoundLoopStart(kTrackFiles[track].loopStartMs, bgmHandles[MUSIC_ROOM_TRACK]);
-  ShellKit::SetDefaultFontSize(24);
+  bgmHandles[MUSIC_ROOM_TRACK] = GameKit::CreateSoundFromPcm(musicRoomPcm, 3);
+  if (track != 0) GameKit::SetSoundLoopStart(kTrackFiles[track].loopStartMs, bgmHandles[MUSIC_ROOM_TRACK]);
+  Kit::SetDefaultFontSize(24);
   musicRoomCurrent = track;
   musicSlot = track == 0 ? MUSIC_TITLE : MUSIC_ROOM_TRACK;
-  if (snapshot != -1) ShellKit::ReleaseHandle(snapshot);
+  if (snapshot != -1) GameKit::ReleaseHandle(snapshot);
 }
 
 int RunExtrasMenu() {
@@ -236,7 +236,7 @@ int RunExtrasMenu() {
   int selected = 0;
   int m = 0, c = 0;
   InitMusicRoomTracks();
-  ShellKit::SetDefaultFontSize(24);
+  Kit::SetDefaultFontSize(24);
   static const int kColumnX[5] = {180, 410, 640, 870, 1100};
   for (int i = 0; i < TROPHY_COUNT; ++i) {
     trophyShown[i] = saveData.trophyFlags[i] == 1 ? 1 : 0;
@@ -259,12 +259,12 @@ int RunExtrasMenu() {
       DrawMusicRoom(selected);
       DrawPageArrow(20, 44, a);
     } else {
-      ShellKit::SetDrawTint(255, 255, 255);
-      ShellKit::SetBlendMode(0, 0);
-      ShellKit::DrawTextLine(80, 40, colourWhite, "TROPHY");
-      ShellKit::SetBlendMode(1, 255);
+      GameKit::SetDrawTint(255, 255, 255);
+      GameKit::SetBlendMode(0, 0);
+      GameKit::DrawTextLine(80, 40, "TROPHY", colourWhite);
+      GameKit::SetBlendMode(1, 255);
       for (int i = 0; i < TROPHY_COUNT; ++i) {
-        ShellKit::DrawImageRotated(trophyCellX[i], trophyCellY[i], 1.0, 0.0, trophyFrameImages[trophyShown[i] ? 1 : 0],
+        GameKit::DrawImageRotated(trophyCellX[i], trophyCellY[i], 1.0, 0.0, trophyFrameImages[trophyShown[i] ? 1 : 0],
                                    1);
       }
       const int at = std::clamp(cell, 0, TROPHY_COUNT - 1);
@@ -272,10 +272,10 @@ int RunExtrasMenu() {
       trophyCursorY = static_cast<int>((trophyCellY[at] - trophyCursorY) / 5.0 + trophyCursorY);
       char text[32];
       std::snprintf(text, sizeof(text), "sellect %d", cell);
-      ShellKit::DrawTextLine(120, 480, Kit::MakePackedColor(255, 255, 255), text);
-      ShellKit::SetDrawTint(32, 128, 255);
-      ShellKit::SetBlendMode(2, 240);
-      ShellKit::DrawImageRotated(trophyCursorX, trophyCursorY, 1.0, 0.0, trophyFrameImages[2], 1);
+      GameKit::DrawTextLine(120, 480, text, Kit::MakePackedColor(255, 255, 255));
+      GameKit::SetDrawTint(32, 128, 255);
+      GameKit::SetBlendMode(2, 240);
+      GameKit::DrawImageRotated(trophyCursorX, trophyCursorY, 1.0, 0.0, trophyFrameImages[2], 1);
       DrawTrophyDetails(cell);
       DrawPageArrow(1260, 1236, a);
     }

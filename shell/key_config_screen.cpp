@@ -10,12 +10,12 @@
 #include "platform/input.h"
 #include "platform/services.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "services/frame_loop.h"
+#include "services/game_kit.h"
 #include "services/key_bindings.h"
-#include "services/kit_adapter.h"
 #include "services/menu_input.h"
 #include "services/saved_files.h"
-#include "services/screen_kit.h"
 #include "services/sound_manager.h"
 #include "services/text_copy.h"
 #include "shell/screens.h"
@@ -210,25 +210,25 @@ void FormatBindingName(int action, char* text, size_t textSize) {
 }
 
 void DrawKeyConfigPage(int cursor, int mode) {
-  ShellKit::DrawTextLine(96, 36, colourWhite, "KEY CONFIG");
+  GameKit::DrawTextLine(96, 36, "KEY CONFIG", colourWhite);
   for (int i = 0; i < ACTION_COUNT; ++i) {
     const uint32_t colour = i == cursor ? Kit::MakePackedColor(255, 0, 0) : Kit::MakePackedColor(255, 255, 255);
-    ShellKit::DrawTextLine(100, 100 + 30 * i, colour, ActionLabel(i).c_str());
+    GameKit::DrawTextLine(100, 100 + 30 * i, ActionLabel(i).c_str(), colour);
     char name[256];
     FormatBindingName(i, name, sizeof(name));
-    ShellKit::DrawTextLine(480, 100 + 30 * i, colour, name);
+    GameKit::DrawTextLine(480, 100 + 30 * i, name, colour);
   }
-  ShellKit::DrawTextLine(100, 550, colourWhite, "BACK TO OPTION MENU");
+  GameKit::DrawTextLine(100, 550, "BACK TO OPTION MENU", colourWhite);
   const int x = mode == 1 ? 470 : 90;
-  ScreenKit::DrawScreenTriangle(x, 100 + 30 * cursor, x, 115 + 30 * cursor, x + 7, 108 + 30 * cursor, colourWhite, 1);
+  GameKit::DrawScreenTriangle(x, 100 + 30 * cursor, x, 115 + 30 * cursor, x + 7, 108 + 30 * cursor, colourWhite, 1);
 }
 
 int RunKeyConfigScreen() {
   frameCounter = 0;
   int cursor = 0;
   int m = 0, c = 0;
-  ShellKit::SetDefaultFontSize(18);
-  ScreenKit::WaitMilliseconds(500);
+  Kit::SetDefaultFontSize(18);
+  Kit::WaitMilliseconds(500);
 
   Kit::ReadKeyboardState(keyState);
   const MenuInput atEntry = ReadMenuInput();
@@ -275,7 +275,7 @@ int RunKeyConfigScreen() {
         }
         // Capture: frames until an input differs from the baselines.
         PlaySoundNow(4);
-        ScreenKit::WaitMilliseconds(350);
+        Kit::WaitMilliseconds(350);
         for (;;) {
           if (Kit::PumpMessages() != 0 || Kit::ReadKeyboardState(keyState) != 0) return SCENE_QUIT;
           start = Kit::GetMillisecondClock();

@@ -6,11 +6,11 @@
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "services/frame_loop.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "services/menu_input.h"
 #include "services/saved_files.h"
-#include "services/screen_kit.h"
 #include "services/sound_manager.h"
 #include "shell/screens.h"
 #include "shell/stage_entries.h"
@@ -75,7 +75,7 @@ bool RunValueScreen(const ValueScreen& screen) {
       PlaySoundNow(4);
       if (screen.screenMode) {
         Kit::ChangeWindowMode(v == SCREEN_MODE_FULL ? 0 : 1);
-        ShellKit::ReleaseAllImages();
+        GameKit::ReleaseAllImages();
         LoadCommonAssets();
         ResetRunState();
       }
@@ -87,8 +87,8 @@ bool RunValueScreen(const ValueScreen& screen) {
     const float r = Pulse(h, 12.0);
     const int up = static_cast<int>(y + r);
     const int down = static_cast<int>(y - r);
-    ScreenKit::DrawScreenTriangle(630, up, 630, down, 620, y, colourWhite, 1);
-    ScreenKit::DrawScreenTriangle(screen.rightBase, up, screen.rightBase, down, screen.rightTip, y, colourWhite, 1);
+    GameKit::DrawScreenTriangle(630, up, 630, down, 620, y, colourWhite, 1);
+    GameKit::DrawScreenTriangle(screen.rightBase, up, screen.rightBase, down, screen.rightTip, y, colourWhite, 1);
 
     FinishMenuFrame();
     frameCounter += 1;
@@ -101,13 +101,13 @@ bool RunValueScreen(const ValueScreen& screen) {
 
 void ApplyEffectVolumes() {
   const int volume = static_cast<int>(config.seVolume * 255.0f);
-  for (ObjectHandle h : soundHandles) ShellKit::SetSoundVolume(volume, h);
-  for (ObjectHandle h : sound3dHandles) ShellKit::SetSoundVolume(volume, h);
+  for (ObjectHandle h : soundHandles) GameKit::SetSoundVolume(volume, h);
+  for (ObjectHandle h : sound3dHandles) GameKit::SetSoundVolume(volume, h);
 }
 
 void ApplyMusicVolume() {
   const int q = fadeLevel / 100;  // 1 at the full level, 0 while faded
-  ShellKit::SetSoundVolume(static_cast<int>(static_cast<float>(q) * 255.0f * config.bgmVolume), bgmHandles[MUSIC_TITLE]);
+  GameKit::SetSoundVolume(static_cast<int>(static_cast<float>(q) * 255.0f * config.bgmVolume), bgmHandles[MUSIC_TITLE]);
 }
 
 }  // namespace
@@ -120,33 +120,33 @@ void PlaySoundNow(int id) {
 void DrawOptionsPage(int cursor) {
   const int b = static_cast<int>(config.bgmVolume * 10.0f + 0.1f);
   const int s = static_cast<int>(config.seVolume * 10.0f + 0.1f);
-  ShellKit::SetDrawTint(160, 192, 255);
-  ShellKit::SetBlendMode(2, 255);
+  GameKit::SetDrawTint(160, 192, 255);
+  GameKit::SetBlendMode(2, 255);
   const float w = Pulse(frameCounter, 16.0);
 
-  ShellKit::DrawImage(96, 36, optionImages[21], 1);
-  for (int k = 0; k < 8; ++k) ShellKit::DrawImage(128, 128 + 56 * k, optionImages[k], 1);
+  GameKit::DrawImage(96, 36, optionImages[21], 1);
+  for (int k = 0; k < 8; ++k) GameKit::DrawImage(128, 128 + 56 * k, optionImages[k], 1);
 
-  ShellKit::DrawImage(640, 186, optionImages[14], 1);
-  ShellKit::DrawImage(810, 186, optionImages[15], 1);
-  if (config.screenMode == SCREEN_MODE_FULL) ShellKit::DrawImage(640, 242, optionImages[16], 1);
-  if (config.screenMode == SCREEN_MODE_WINDOW) ShellKit::DrawImage(640, 242, optionImages[17], 1);
-  if (config.talkScenes == 1) ShellKit::DrawImage(640, 298, optionImages[12], 1);
-  if (config.talkScenes == 0) ShellKit::DrawImage(640, 298, optionImages[13], 1);
-  if (config.aimMode == AIM_MODE_HOLD) ShellKit::DrawImage(640, 354, optionImages[18], 1);
-  if (config.aimMode == AIM_MODE_TOGGLE) ShellKit::DrawImage(640, 354, optionImages[19], 1);
-  ShellKit::DrawImage(640, 410, optionImages[20], 1);
+  GameKit::DrawImage(640, 186, optionImages[14], 1);
+  GameKit::DrawImage(810, 186, optionImages[15], 1);
+  if (config.screenMode == SCREEN_MODE_FULL) GameKit::DrawImage(640, 242, optionImages[16], 1);
+  if (config.screenMode == SCREEN_MODE_WINDOW) GameKit::DrawImage(640, 242, optionImages[17], 1);
+  if (config.talkScenes == 1) GameKit::DrawImage(640, 298, optionImages[12], 1);
+  if (config.talkScenes == 0) GameKit::DrawImage(640, 298, optionImages[13], 1);
+  if (config.aimMode == AIM_MODE_HOLD) GameKit::DrawImage(640, 354, optionImages[18], 1);
+  if (config.aimMode == AIM_MODE_TOGGLE) GameKit::DrawImage(640, 354, optionImages[19], 1);
+  GameKit::DrawImage(640, 410, optionImages[20], 1);
 
-  ScreenKit::DrawRectangleSubpixel(740.0f, 212.0f - config.bgmVolume * 72.0f, 760.0f, 212.0f, colourWhite, 1);
-  ScreenKit::DrawRectangleSubpixel(870.0f, 212.0f - config.seVolume * 72.0f, 890.0f, 212.0f, colourWhite, 1);
+  GameKit::DrawRectangleSubpixel(740.0f, 212.0f - config.bgmVolume * 72.0f, 760.0f, 212.0f, colourWhite, 1);
+  GameKit::DrawRectangleSubpixel(870.0f, 212.0f - config.seVolume * 72.0f, 890.0f, 212.0f, colourWhite, 1);
   char text[16];
   std::snprintf(text, sizeof(text), "%d", b);
-  ShellKit::DrawTextLine(b == 10 ? 739 : 745, static_cast<int>(198.0f - config.bgmVolume * 72.0f), colourWhite, text);
+  GameKit::DrawTextLine(b == 10 ? 739 : 745, static_cast<int>(198.0f - config.bgmVolume * 72.0f), text, colourWhite);
   std::snprintf(text, sizeof(text), "%d", s);
-  ShellKit::DrawTextLine(s == 10 ? 869 : 875, static_cast<int>(198.0f - config.seVolume * 72.0f), colourWhite, text);
+  GameKit::DrawTextLine(s == 10 ? 869 : 875, static_cast<int>(198.0f - config.seVolume * 72.0f), text, colourWhite);
 
   const int y = 144 + 56 * cursor;
-  ScreenKit::DrawScreenTriangle(100, static_cast<int>(y + w), 122, y, 100, static_cast<int>(y - w), colourWhite, 1);
+  GameKit::DrawScreenTriangle(100, static_cast<int>(y + w), 122, y, 100, static_cast<int>(y - w), colourWhite, 1);
 }
 
 bool RunScreenModeOption() {
@@ -231,8 +231,8 @@ int RunSoundVolumeOption() {
     const float w = Pulse(h, 10.0);
     const uint32_t upColour = in.Up() ? colourBlue : colourWhite;
     const uint32_t downColour = (!in.Up() && in.Down()) ? colourBlue : colourWhite;
-    ScreenKit::DrawScreenTriangle(static_cast<int>(x + w), 170, static_cast<int>(x - w), 170, x, 140, upColour, 1);
-    ScreenKit::DrawScreenTriangle(static_cast<int>(x + w), 180, static_cast<int>(x - w), 180, x, 210, downColour, 1);
+    GameKit::DrawScreenTriangle(static_cast<int>(x + w), 170, static_cast<int>(x - w), 170, x, 140, upColour, 1);
+    GameKit::DrawScreenTriangle(static_cast<int>(x + w), 180, static_cast<int>(x - w), 180, x, 210, downColour, 1);
 
     FinishMenuFrame();
     frameCounter += 1;
@@ -246,7 +246,7 @@ int RunSoundVolumeOption() {
 
 int RunOptionsMenu() {
   frameCounter = 0;
-  ShellKit::SetDefaultFontSize(16);
+  Kit::SetDefaultFontSize(16);
   int cursor = 0;
   int m = 0, c = 0;
   if (Kit::PumpMessages() != 0) return SCENE_TITLE;

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "action/action_calls.h"
+#include "archive/file_access.h"
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/services.h"
 #include "platform/system.h"
 #include "services/frame_loop.h"
+#include "services/game_kit.h"
 #include "services/key_bindings.h"
-#include "services/kit_adapter.h"
 #include "services/saved_files.h"
 #include "services/sound_manager.h"
 #include "shell/screens.h"
@@ -71,15 +72,15 @@ bool RunPrologue(int& result) {
   LoadPrologueAssets();
   SetupPrologueScene();
   frameCounter = 0;
-  Kit::SelectRenderTarget(-2);
+  GameKit::SelectRenderTarget(-2);
   for (;;) {
     int start = 0;
     bool scriptGoesOn = false;
     if (BeginFrame(start)) {
       PollActionsStep();
-      ShellKit::SetBlendMode(1, 2 * frameCounter);
-      ShellKit::SetDrawTint(255, 255, 255);
-      ShellKit::DrawImage(0, 0, backdropImage, 0);
+      GameKit::SetBlendMode(1, 2 * frameCounter);
+      GameKit::SetDrawTint(255, 255, 255);
+      GameKit::DrawImage(0, 0, backdropImage, 0);
       UpdateMusic();
       PlayRequestedSound();
       scriptGoesOn = RunPrologueTalk();
@@ -138,13 +139,13 @@ int RunEndPicture() {
   fadeLevel = 100;
   frameCounter = 0;
   musicSlot = MUSIC_VICTORY;
-  endPictureImage = ShellKit::LoadImageFile("Vyk/img/system/trial_clear.png");
+  endPictureImage = GameKit::LoadImageFile("Vyk/img/system/trial_clear.png");
   for (;;) {
     int start = 0;
     if (!BeginFrame(start)) return SCENE_TITLE;
     PollActionsStep();
-    ShellKit::SetBlendMode(1, 255);
-    ShellKit::DrawImage(0, 0, endPictureImage, 0);
+    GameKit::SetBlendMode(1, 255);
+    GameKit::DrawImage(0, 0, endPictureImage, 0);
     UpdateMusic();
     frameCounter += 1;
     if (frameCounter >= 200 && actionBits != 0) {
@@ -168,9 +169,9 @@ void RunTitleLoop() {
       prompt = static_cast<int>(std::sin(static_cast<double>(phase)) * 128.0 + 128.0);
     }
     DrawTitleScene();
-    ShellKit::SetBlendMode(1, prompt);
-    ShellKit::DrawImageRotated(640, 480, 1.0, 0.0, pushPromptImage, 0);
-    ShellKit::SetDrawTint(255, 255, 255);
+    GameKit::SetBlendMode(1, prompt);
+    GameKit::DrawImageRotated(640, 480, 1.0, 0.0, pushPromptImage, 0);
+    GameKit::SetDrawTint(255, 255, 255);
     DrawFrameRate();
     UpdateMusic();
     Kit::PresentFrame();
@@ -240,9 +241,9 @@ bool RunNoticeSplash() {
   for (;;) {
     int start = 0;
     if (!BeginFrame(start)) return true;
-    ShellKit::SetDrawTint(255, 255, 255);
-    ShellKit::SetBlendMode(1, strength);
-    ShellKit::DrawImageRotated(640, 360, 1.0, 0.0, noticeSplashImage, 1);
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::SetBlendMode(1, strength);
+    GameKit::DrawImageRotated(640, 360, 1.0, 0.0, noticeSplashImage, 1);
     Kit::PresentFrame();
     strength += 4;
     frameCounter += 1;
@@ -282,9 +283,9 @@ void RunGameOverSequence() {
   for (;;) {
     int start = 0;
     if (!BeginFrame(start)) return;  // straight to the title start, without the reload
-    ShellKit::SetDrawTint(255, 255, 255);
-    ShellKit::SetBlendMode(2, 255);
-    ShellKit::DrawImageRotated(640, 360, 1.0, 0.0, gameOverImage, 1);
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::SetBlendMode(2, 255);
+    GameKit::DrawImageRotated(640, 360, 1.0, 0.0, gameOverImage, 1);
     frameCounter += 1;
     Kit::PresentFrame();
     if (frameCounter >= 320) {
@@ -297,17 +298,17 @@ void RunGameOverSequence() {
 }
 
 int WinMain() {
-  ShellKit::EnableArchives(1);
-  ShellKit::SetArchiveFileExtension("dat");
+  ::EnableArchives(1);
+  ::SetArchiveFileExtension("dat");
   Kit::SetScreenMode(1280, 720, 32, 60);
   Kit::AllowWindowResize(1, 1);
   Kit::ChangeWindowMode(1);
   Kit::SetWindowTitle("Tembrovale_trial");
-  ShellKit::SetTextureFilter(1);
+  GameKit::SetTextureFilter(1);
   Kit::SetRunInBackground(1);
   if (Kit::InitializeKit() == -1) return -1;
   ReportMissingGameData();
-  Kit::SelectRenderTarget(-2);
+  GameKit::SelectRenderTarget(-2);
   if (RunNoticeSplash()) RunTitleLoop();
   Shutdown();
   return 0;

@@ -7,9 +7,9 @@
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "services/frame_loop.h"
-#include "services/kit_adapter.h"
-#include "services/screen_kit.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "services/talk_window.h"
 #include "services/text_copy.h"
@@ -30,10 +30,10 @@ constexpr int kPrologueEndLine = 20;
 
 void LoadingFrames() {
   if (Kit::PumpMessages() != 0) return;
-  for (int k = 0; ScreenKit::CountPendingLoads() != 0; ++k) {
+  for (int k = 0; GameKit::CountPendingLoads() != 0; ++k) {
     Kit::ClearRenderTarget();
     char text[32];
-    std::snprintf(text, sizeof(text), "NowLoading %d", ScreenKit::CountPendingLoads());
+    std::snprintf(text, sizeof(text), "NowLoading %d", GameKit::CountPendingLoads());
     DrawLoadingText(k, text);
     Kit::PresentFrame();
     if (Kit::PumpMessages() != 0) break;
@@ -90,27 +90,27 @@ void ApplyScriptLine(int line) {
 }  // namespace
 
 void LoadPrologueAssets() {
-  ScreenKit::SetBackgroundLoading(1);
-  gaugeImage = ShellKit::LoadImageFile("Vyk/img/gauge.png");
-  fieldMeshImage = ShellKit::LoadImageFile("Vyk/img/field/field_mesh.png");
-  backCircleImage = ShellKit::LoadImageFile("Vyk/img/back_circle.png");
-  talkBoxImage = ShellKit::LoadImageFile("Vyk/img/system/black.png");
-  noTargetImage = ShellKit::LoadImageFile("Vyk/img/no_target.png");
-  backdropImage = ShellKit::LoadImageFile("Vyk/img/back/prologue_back.png");
-  bgmHandles[MUSIC_STAGE_AMBIENCE] = ShellKit::LoadSoundFile("Vyk/BGM/brak2_c_loop.ogg", 3, -1);
+  Kit::SetBackgroundLoading(1);
+  gaugeImage = GameKit::LoadImageFile("Vyk/img/gauge.png");
+  fieldMeshImage = GameKit::LoadImageFile("Vyk/img/field/field_mesh.png");
+  backCircleImage = GameKit::LoadImageFile("Vyk/img/back_circle.png");
+  talkBoxImage = GameKit::LoadImageFile("Vyk/img/system/black.png");
+  noTargetImage = GameKit::LoadImageFile("Vyk/img/no_target.png");
+  backdropImage = GameKit::LoadImageFile("Vyk/img/back/prologue_back.png");
+  bgmHandles[MUSIC_STAGE_AMBIENCE] = GameKit::LoadSoundFile("Vyk/BGM/brak2_c_loop.ogg", 3, -1);
   static const char* const kLeftFaces[6] = {"01_nomal.png",    "02_komari.png", "03_bikkuri.png",
                                             "04_nikkori.png", "05_niko.png",   "06_maitta.png"};
   static const char* const kRightFaces[6] = {"01_nomal.png",    "05_fuman.png", "03_naki.png",
                                              "02_nikkori.png", "04_niko.png",  "06_oden.png"};
   for (int i = 0; i < 6; ++i) {
-    talkFacesLeft[i] = ShellKit::LoadImageFile((std::string("Vyk/img/Talking/Tirwen/") + kLeftFaces[i]).c_str());
+    talkFacesLeft[i] = GameKit::LoadImageFile((std::string("Vyk/img/Talking/Tirwen/") + kLeftFaces[i]).c_str());
   }
   for (int i = 0; i < 6; ++i) {
-    talkFacesRight[i] = ShellKit::LoadImageFile((std::string("Vyk/img/Talking/Mave/") + kRightFaces[i]).c_str());
+    talkFacesRight[i] = GameKit::LoadImageFile((std::string("Vyk/img/Talking/Mave/") + kRightFaces[i]).c_str());
   }
-  ScreenKit::SetBackgroundLoading(0);
-  ScreenKit::SelectRenderTarget(-2);
-  ShellKit::SetDefaultFontSize(16);
+  Kit::SetBackgroundLoading(0);
+  GameKit::SelectRenderTarget(-2);
+  Kit::SetDefaultFontSize(16);
   LoadingFrames();
 }
 
@@ -129,15 +129,15 @@ void SetupPrologueScene() {
   shakeStrength = 1;
   nearClip = 200;
 
-  ScreenKit::EnableLighting(1);
-  ScreenKit::EnableDefaultLight(0);
-  ScreenKit::SetDefaultLightDirection(Vector3{0, 1, 0});
-  ScreenKit::SetDefaultLightDiffuse(FloatColor{1, 1, 1, 1});
+  GameKit::EnableLighting(1);
+  GameKit::EnableDefaultLight(0);
+  GameKit::SetDefaultLightDirection(Vector3{0, 1, 0});
+  GameKit::SetDefaultLightDiffuse(FloatColor{1, 1, 1, 1});
   fogStart = 6400;
   fogEnd = 12800;
-  ScreenKit::EnableFog(0);
-  ScreenKit::SetFogRgb(96, 96, 127);
-  ScreenKit::SetFogRange(6400, 12800);
+  GameKit::EnableFog(0);
+  GameKit::SetFogRgb(96, 96, 127);
+  GameKit::SetFogRange(6400, 12800);
 
   CopyTextBounded(talkText, "");
   playerState = 0;
@@ -167,13 +167,13 @@ void SetupPrologueScene() {
     slot.active = 0;
   }
 
-  ShellKit::SetSoundLoopStart(16444, bgmHandles[MUSIC_STAGE_AMBIENCE]);
+  GameKit::SetSoundLoopStart(16444, bgmHandles[MUSIC_STAGE_AMBIENCE]);
   fadeLevel = 100;
   musicSlot = MUSIC_STAGE_AMBIENCE;
   fadeActive = 0;
 
-  ShellKit::EnableDepthTest3D(1);
-  ShellKit::EnableDepthWrite3D(1);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(1);
 }
 
 bool RunPrologueTalk() {
@@ -241,8 +241,8 @@ void DrawPrologueSprites() {
       default:
         continue;  // slots 2, 6 and 7 belong to the tutorial's hints
     }
-    ShellKit::SetBlendMode(1, a > 180 ? 1695 - 8 * a : 9 * a);
-    ShellKit::SetDrawTint(255, 255, 255);
-    ShellKit::DrawImageRotated(slot.x, slot.y, 1.0, 0.0, slot.image, 1);
+    GameKit::SetBlendMode(1, a > 180 ? 1695 - 8 * a : 9 * a);
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::DrawImageRotated(slot.x, slot.y, 1.0, 0.0, slot.image, 1);
   }
 }

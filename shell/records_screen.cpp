@@ -4,8 +4,9 @@
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "services/frame_loop.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "shell/screens.h"
 #include "stages/results_screen.h"
@@ -25,28 +26,28 @@ int RunHighScoreScreen() {
     rowX[i] = 1280;
     rowCounter[i] = 0;
   }
-  ShellKit::SetDefaultFontSize(24);
+  Kit::SetDefaultFontSize(24);
 
   for (;;) {
     int start = 0;
     if (!BeginFrame(start)) return SCENE_TITLE;
     DrawStripeBackground();
-    ShellKit::SetDrawTint(255, 255, 255);
-    ShellKit::SetBlendMode(0, 0);
-    ShellKit::DrawTextLine(80, 40, colourWhite, "HIGH SCORE");
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::SetBlendMode(0, 0);
+    GameKit::DrawTextLine(80, 40, "HIGH SCORE", colourWhite);
 
     for (int i = 0; i < SAVED_STAGE_COUNT; ++i) {
       if (saveData.stageHighScore[i] <= 0) continue;
       const int y = 160 + 48 * i;
-      ShellKit::SetBlendMode(0, 0);
-      ShellKit::DrawTextLine(rowX[i], y, colourWhite, labels[i]);
-      ShellKit::SetBlendMode(2, rowCounter[i] * 9 - 100);
+      GameKit::SetBlendMode(0, 0);
+      GameKit::DrawTextLine(rowX[i], y, labels[i], colourWhite);
+      GameKit::SetBlendMode(2, rowCounter[i] * 9 - 100);
       DrawNumber(300, y, saveData.stageHighScore[i]);
-      ShellKit::DrawTextLine(480, y, colourWhite, RankText(saveData.stageRank[i]));
-      if (saveData.eliminatedAll[i] == 1) ShellKit::DrawTextLine(640, y, colourWhite, "Eliminated ALL");
+      GameKit::DrawTextLine(480, y, RankText(saveData.stageRank[i]), colourWhite);
+      if (saveData.eliminatedAll[i] == 1) GameKit::DrawTextLine(640, y, "Eliminated ALL", colourWhite);
       char date[96];
       FormatRecordDate(saveData.stageDate[i], date, sizeof(date));
-      ShellKit::DrawTextLine(900, y, colourWhite, date);
+      GameKit::DrawTextLine(900, y, date, colourWhite);
     }
     if (frameCounter < 900) {
       for (int i = 0; i < SAVED_STAGE_COUNT; ++i) {
@@ -59,8 +60,8 @@ int RunHighScoreScreen() {
     if (frameCounter > 30 && saveData.finalHighScore > 0) {
       char text[48];
       std::snprintf(text, sizeof(text), "Final High Score: %d", saveData.finalHighScore);
-      ShellKit::DrawTextLine(120, 600, colourWhite, text);
-      ShellKit::DrawTextLine(640, 600, colourWhite, RankText(saveData.finalRank));
+      GameKit::DrawTextLine(120, 600, text, colourWhite);
+      GameKit::DrawTextLine(640, 600, RankText(saveData.finalRank), colourWhite);
     }
     if (k > 30) {
       const int pad = Kit::ReadPadBits(1);

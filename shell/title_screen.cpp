@@ -6,8 +6,7 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "services/frame_loop.h"
-#include "services/kit_adapter.h"
-#include "services/screen_kit.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "shell/screens.h"
 #include "stages/common_assets.h"
@@ -32,7 +31,7 @@ bool DownHeld(int pad) { return (pad & PAD_DOWN) != 0 || keyState[KEY_DOWN] == 1
 // menu again and again does not pile up model instances.
 void ReleaseMenuPlanes() {
   for (TitleMenuPlane& plane : titleMenuPlanes) {
-    if (plane.model != -1) ShellKit::ReleaseModel(plane.model);
+    if (plane.model != -1) GameKit::ReleaseModel(plane.model);
     plane.model = -1;
     plane.active = 0;
   }
@@ -47,7 +46,7 @@ int LeaveTitleMenu(int result) {
 
 void ReleaseTitleWorkScreens() {
   for (ObjectHandle* screen : {&titleSceneScreen, &titleBrightScreen, &titleSmallScreen, &titleBlurScreen}) {
-    if (*screen != -1) ScreenKit::ReleaseHandle(*screen);
+    if (*screen != -1) GameKit::ReleaseHandle(*screen);
     *screen = -1;
   }
 }
@@ -56,72 +55,72 @@ void SetupTitleScene() {
   titleBlurStrength = 20000;
 
   const ObjectHandle octahedron = enemyModels[1];
-  ScreenKit::SetModelPosition(octahedron, Vector3{0, 0, 0});
-  ScreenKit::SetModelScale(octahedron, Vector3{25, 20, 25});
-  ScreenKit::SetMaterialEmissiveColor(octahedron, 0, FloatColor{0.5f, 0.5f, 1.0f, 1.0f});
-  ScreenKit::SetModelOpacity(octahedron, 0.9f);
+  GameKit::SetModelPosition(octahedron, Vector3{0, 0, 0});
+  GameKit::SetModelScale(octahedron, Vector3{25, 20, 25});
+  GameKit::SetMaterialEmissiveColor(octahedron, 0, FloatColor{0.5f, 0.5f, 1.0f, 1.0f});
+  GameKit::SetModelOpacity(octahedron, 0.9f);
 
   const ObjectHandle sphere = enemyModels[2];
-  ScreenKit::SetModelPosition(sphere, Vector3{0, 0, 0});
-  ScreenKit::SetModelScale(sphere, Vector3{10, 10, 10});
-  ScreenKit::SetMaterialEmissiveColor(sphere, 0, FloatColor{1.0f, 1.0f, 1.0f, 1.0f});
-  ScreenKit::SetModelOpacity(sphere, 0.9f);
+  GameKit::SetModelPosition(sphere, Vector3{0, 0, 0});
+  GameKit::SetModelScale(sphere, Vector3{10, 10, 10});
+  GameKit::SetMaterialEmissiveColor(sphere, 0, FloatColor{1.0f, 1.0f, 1.0f, 1.0f});
+  GameKit::SetModelOpacity(sphere, 0.9f);
 
-  ScreenKit::SetCameraFieldOfView(0.235619455575943f);
-  ScreenKit::SetCameraLookAt(Vector3{0, 20, -150}, Vector3{0, 0, 0});
-  ScreenKit::SetClearColor(0, 0, 0);
+  GameKit::SetCameraFieldOfView(0.235619455575943f);
+  GameKit::SetCameraLookAt(Vector3{0, 20, -150}, Vector3{0, 0, 0});
+  GameKit::SetClearColor(0, 0, 0);
 
   // The title's two extra lights replace any left from an earlier title start (the idle
   // timeout restarts the title without passing through the menu, which removes them).
-  ScreenKit::DeleteAllExtraLights();
-  ScreenKit::EnableLighting(1);
-  ScreenKit::EnableDefaultLight(1);
-  ScreenKit::SetDefaultLightDirection(Vector3{0, 0, -1});
-  ScreenKit::CreatePointLight(Vector3{35, 35, -35}, 100.0f, 0.5f, 0.01f, 0.0f);
-  ScreenKit::CreateSpotLight(Vector3{0, -45, 0}, Vector3{0, 1, 0}, 0.942477822303772f, 0.6283185482025146f, 200.0f,
+  GameKit::DeleteAllExtraLights();
+  GameKit::EnableLighting(1);
+  GameKit::EnableDefaultLight(1);
+  GameKit::SetDefaultLightDirection(Vector3{0, 0, -1});
+  GameKit::CreatePointLight(Vector3{35, 35, -35}, 100.0f, 0.5f, 0.01f, 0.0f);
+  GameKit::CreateSpotLight(Vector3{0, -45, 0}, Vector3{0, 1, 0}, 0.942477822303772f, 0.6283185482025146f, 200.0f,
                              0.1f, 0.01f, 0.0f);
 
   // New work screens at every title start; the previous ones go first.
   ReleaseTitleWorkScreens();
-  titleSceneScreen = ScreenKit::CreateRenderTarget(1280, 720);
-  titleBrightScreen = ScreenKit::CreateRenderTarget(1280, 720);
-  titleSmallScreen = ScreenKit::CreateRenderTarget(320, 180);
-  titleBlurScreen = ScreenKit::CreateRenderTarget(320, 180);
+  titleSceneScreen = GameKit::CreateRenderTarget(1280, 720);
+  titleBrightScreen = GameKit::CreateRenderTarget(1280, 720);
+  titleSmallScreen = GameKit::CreateRenderTarget(320, 180);
+  titleBlurScreen = GameKit::CreateRenderTarget(320, 180);
 }
 
 void DrawTitleScene() {
-  ShellKit::SetDrawTint(255, 255, 255);
-  ScreenKit::SelectRenderTarget(titleSceneScreen);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::SelectRenderTarget(titleSceneScreen);
   Kit::ClearRenderTarget();
-  ScreenKit::SetCameraClipRange(1.0f, 10000.0f);
-  ScreenKit::SetCameraFieldOfView(0.471238911151886f);
-  ScreenKit::SetCameraLookAt(Vector3{0, 20, -150}, Vector3{0, 0, 0});
+  GameKit::SetCameraClipRange(1.0f, 10000.0f);
+  GameKit::SetCameraFieldOfView(0.471238911151886f);
+  GameKit::SetCameraLookAt(Vector3{0, 20, -150}, Vector3{0, 0, 0});
 
   DrawStripeBackground();
 
   const float t = static_cast<float>(frameCounter);
   const Vector3 turn{0.0f, t * 0.01f, -0.1f};
-  ScreenKit::SetModelRotationXYZ(enemyModels[2], turn);
-  ScreenKit::DrawModel(enemyModels[2]);
-  ScreenKit::SetModelRotationXYZ(enemyModels[1], turn);
-  ScreenKit::DrawModel(enemyModels[1]);
+  GameKit::SetModelRotationXYZ(enemyModels[2], turn);
+  GameKit::DrawModel(enemyModels[2]);
+  GameKit::SetModelRotationXYZ(enemyModels[1], turn);
+  GameKit::DrawModel(enemyModels[1]);
 
   // Bloom: keep the brightest pixels, shrink them, blur them and add them back twice.
-  ScreenKit::FilterImageInto(titleSceneScreen, titleBrightScreen, Kit::IMAGE_FILTER_BRIGHT_CLIP,
+  GameKit::FilterImageInto(titleSceneScreen, titleBrightScreen, Kit::IMAGE_FILTER_BRIGHT_CLIP,
                              Kit::IMAGE_COMPARE_GREATER, 230, 1, 0, 255);
-  ScreenKit::FilterImageInto(titleBrightScreen, titleSmallScreen, Kit::IMAGE_FILTER_DOWNSCALE, 4);
-  ScreenKit::FilterImageInto(titleSmallScreen, titleBlurScreen, Kit::IMAGE_FILTER_GAUSSIAN, 8, titleBlurStrength);
+  GameKit::FilterImageInto(titleBrightScreen, titleSmallScreen, Kit::IMAGE_FILTER_DOWNSCALE, 4);
+  GameKit::FilterImageInto(titleSmallScreen, titleBlurScreen, Kit::IMAGE_FILTER_GAUSSIAN, 8, titleBlurStrength);
 
-  ScreenKit::SelectRenderTarget(-2);
-  ShellKit::DrawImage(0, 0, titleSceneScreen, 0);
-  ShellKit::SetTextureFilter(1);
-  ShellKit::SetBlendMode(2, 255);
-  ScreenKit::DrawImageStretched(0, 0, 1280, 720, titleBlurScreen, 0);
-  ScreenKit::DrawImageStretched(0, 0, 1280, 720, titleBlurScreen, 0);
+  GameKit::SelectRenderTarget(-2);
+  GameKit::DrawImage(0, 0, titleSceneScreen, 0);
+  GameKit::SetTextureFilter(1);
+  GameKit::SetBlendMode(2, 255);
+  GameKit::DrawImageStretched(0, 0, 1280, 720, titleBlurScreen, 0);
+  GameKit::DrawImageStretched(0, 0, 1280, 720, titleBlurScreen, 0);
 
-  ShellKit::SetBlendMode(1, 255);
-  ShellKit::SetDrawTint(255, 255, 255);
-  ShellKit::DrawImageRotated(213, 72, 0.75, 0.0, logoImage, 1);
+  GameKit::SetBlendMode(1, 255);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::DrawImageRotated(213, 72, 0.75, 0.0, logoImage, 1);
 }
 
 void DrawStripeBackground() {
@@ -136,21 +135,21 @@ void DrawStripeBackground() {
   int w = 0, h = 0;
   const ObjectHandle source = talkFacesLeft[0];
   // Without a usable picture there are no rows to show (and nothing to divide by).
-  if (ScreenKit::QueryImageSize(source, &w, &h) == 0 && w > 0 && h > 0) {
+  if (GameKit::QueryImageSize(source, &w, &h) == 0 && w > 0 && h > 0) {
     const int rowA = ((t % h) + h) % h;
     const int rowB = (((t + 500) % h) + h) % h;
-    const ObjectHandle first = ScreenKit::CreateSubImage(0, rowA, w, 1, source);
-    const ObjectHandle second = ScreenKit::CreateSubImage(0, rowB, w, 1, source);
-    ShellKit::SetDrawTint(32, 32, 64);
-    ShellKit::SetBlendMode(2, 255);
-    ShellKit::SetTextureFilter(1);
-    ScreenKit::DrawImageStretched(0, 0, 1280, 720, first, 0);
-    ScreenKit::DrawImageStretched(-1280, 0, 2560, 720, second, 0);
-    if (first != -1) ScreenKit::ReleaseHandle(first);
-    if (second != -1) ScreenKit::ReleaseHandle(second);
+    const ObjectHandle first = GameKit::CreateSubImage(0, rowA, w, 1, source);
+    const ObjectHandle second = GameKit::CreateSubImage(0, rowB, w, 1, source);
+    GameKit::SetDrawTint(32, 32, 64);
+    GameKit::SetBlendMode(2, 255);
+    GameKit::SetTextureFilter(1);
+    GameKit::DrawImageStretched(0, 0, 1280, 720, first, 0);
+    GameKit::DrawImageStretched(-1280, 0, 2560, 720, second, 0);
+    if (first != -1) GameKit::ReleaseHandle(first);
+    if (second != -1) GameKit::ReleaseHandle(second);
   }
-  ShellKit::SetDrawTint(96, 128, 255);
-  ShellKit::SetBlendMode(2, 255);
+  GameKit::SetDrawTint(96, 128, 255);
+  GameKit::SetBlendMode(2, 255);
 }
 
 void DrawTitleMenuCarousel(int cursor) {
@@ -171,12 +170,12 @@ void DrawTitleMenuCarousel(int cursor) {
     }
     const TitleMenuPlane& plane = titleMenuPlanes[i];
     const float yaw = static_cast<float>(static_cast<double>(static_cast<float>(e) * -0.01f) * kPi);
-    ScreenKit::SetModelPosition(plane.model, Vector3{plane.x, plane.y, plane.z});
-    ScreenKit::SetModelScale(plane.model, Vector3{100, 100, 100});
-    ScreenKit::SetModelRotationXYZ(plane.model, Vector3{-1.036725640296936f, yaw, static_cast<float>(plane.roll / 3.0)});
-    ScreenKit::SetMaterialEmissiveColor(plane.model, 0, FloatColor{1, 1, 1, 1});
-    ScreenKit::SetModelOpacity(plane.model, 0.9f);
-    ScreenKit::DrawModel(plane.model);
+    GameKit::SetModelPosition(plane.model, Vector3{plane.x, plane.y, plane.z});
+    GameKit::SetModelScale(plane.model, Vector3{100, 100, 100});
+    GameKit::SetModelRotationXYZ(plane.model, Vector3{-1.036725640296936f, yaw, static_cast<float>(plane.roll / 3.0)});
+    GameKit::SetMaterialEmissiveColor(plane.model, 0, FloatColor{1, 1, 1, 1});
+    GameKit::SetModelOpacity(plane.model, 0.9f);
+    GameKit::DrawModel(plane.model);
     e += 1;
   }
 }
@@ -188,14 +187,14 @@ int RunTitleMenu() {
     TitleMenuPlane& plane = titleMenuPlanes[i];
     plane.active = 1;
     plane.image = titleMenuImages[i];
-    plane.model = ShellKit::LoadModelFile(kMenuPlaneModel);
+    plane.model = GameKit::LoadModelFile(kMenuPlaneModel);
     plane.x = 640;
     plane.y = 480;
     plane.z = 0;
     plane.roll = 0;
-    ScreenKit::SetModelTextureImage(plane.model, 0, plane.image, 1);
-    ScreenKit::SetMaterialBlendMode(plane.model, 0, 2);
-    ScreenKit::SetModelOpacity(plane.model, 0.9f);
+    GameKit::SetModelTextureImage(plane.model, 0, plane.image, 1);
+    GameKit::SetMaterialBlendMode(plane.model, 0, 2);
+    GameKit::SetModelOpacity(plane.model, 0.9f);
   }
   int cursor = 0;
   int repeat = 0;
@@ -222,8 +221,8 @@ int RunTitleMenu() {
     if (cursor > 4) cursor = 0;
     if (cursor < 0) cursor = 4;
 
-    ShellKit::SetBlendMode(2, 128);
-    ShellKit::DrawImage(890, 210, titleMenuImages[5], 1);
+    GameKit::SetBlendMode(2, 128);
+    GameKit::DrawImage(890, 210, titleMenuImages[5], 1);
 
     if (frameCounter > 30 && ConfirmOrCancelHeld()) {
       soundRequest = 4;
@@ -232,12 +231,12 @@ int RunTitleMenu() {
         case TITLE_ITEM_STORY:
           ReleaseMenuPlanes();
           FadeOutTransition();
-          ScreenKit::DeleteAllExtraLights();
+          GameKit::DeleteAllExtraLights();
           return TITLE_ITEM_STORY;
         case TITLE_ITEM_OPTIONS:
         case TITLE_ITEM_SCORE:
         case TITLE_ITEM_TROPHY:
-          ScreenKit::DeleteAllExtraLights();
+          GameKit::DeleteAllExtraLights();
           return LeaveTitleMenu(cursor);
         default:
           return LeaveTitleMenu(TITLE_ITEM_QUIT);
@@ -246,7 +245,7 @@ int RunTitleMenu() {
 
     PlayRequestedSound();
     UpdateMusic();
-    ShellKit::SetDrawTint(255, 255, 255);
+    GameKit::SetDrawTint(255, 255, 255);
     DrawFrameRate();
     Kit::PresentFrame();
     repeat += 1;

@@ -1,5 +1,6 @@
 // Boss 2, the giant that rises out of the ground: its parts, spawn and drawing, the skeleton
 // step that hangs head and arms on the body, and the state machine that runs its moves.
+#include "services/game_kit.h"
 #include "stages/boss2.h"
 
 #include <algorithm>
@@ -122,12 +123,12 @@ void DrawBoss2Parts() {
   for (const BossPart& part : bossParts) {
     if (part.active != 1) continue;
     const float s = part.scale * kPartDrawScale;
-    Kit::SetModelPosition(part.model, part.pos);
-    Kit::SetModelScale(part.model, Vector3{s, s, s});
-    Kit::SetModelRotationXYZ(part.model, Vector3{part.pitch, static_cast<float>(part.yaw - kHalfPi), 0});
-    Kit::SetMaterialBlendMode(part.model, 0, 0);
-    Kit::SetMaterialEmissiveColor(part.model, 0, white);
-    Kit::DrawModel(part.model);
+    GameKit::SetModelPosition(part.model, part.pos);
+    GameKit::SetModelScale(part.model, Vector3{s, s, s});
+    GameKit::SetModelRotationXYZ(part.model, Vector3{part.pitch, static_cast<float>(part.yaw - kHalfPi), 0});
+    GameKit::SetMaterialBlendMode(part.model, 0, 0);
+    GameKit::SetMaterialEmissiveColor(part.model, 0, white);
+    GameKit::DrawModel(part.model);
   }
 }
 

@@ -1,5 +1,6 @@
 // Boss 3, the burrowing worm: its spawn and drawing, the standing body, the moves its attack
 // timelines combine, the sand blast, its emitters and its state machine.
+#include "services/game_kit.h"
 #include "stages/boss3.h"
 
 #include <climits>
@@ -200,13 +201,13 @@ void SpinCoil(bool bob) {
 
 // Draws one part with the given model: parts are not animated and show their own material.
 void DrawBoss3Part(ObjectHandle model, const BossPart& part) {
-  Kit::SetModelPosition(model, part.pos);
+  GameKit::SetModelPosition(model, part.pos);
   const float s = part.scale * kPartDrawScale;
-  Kit::SetModelScale(model, Vector3{s, s, s});
-  Kit::SetModelRotationXYZ(model, Vector3{part.pitch, static_cast<float>(part.yaw - HALF_PI_D), 0});
-  Kit::SetMaterialBlendMode(model, 0, 0);
-  Kit::SetMaterialEmissiveColor(model, 0, Kit::MakeFloatColor(1, 1, 1, 1));
-  Kit::DrawModel(model);
+  GameKit::SetModelScale(model, Vector3{s, s, s});
+  GameKit::SetModelRotationXYZ(model, Vector3{part.pitch, static_cast<float>(part.yaw - HALF_PI_D), 0});
+  GameKit::SetMaterialBlendMode(model, 0, 0);
+  GameKit::SetMaterialEmissiveColor(model, 0, Kit::MakeFloatColor(1, 1, 1, 1));
+  GameKit::DrawModel(model);
 }
 
 // The entrance: the root rises out of the sand; at its end the fight begins with the worm
@@ -420,8 +421,8 @@ void TriggerBoss3SandBlast(int a) {
   if (t >= a && t < a + 20) {
     // The next frame's scenery step sets the stage's own fog colour again.
     const int fade = t - a;
-    Kit::SetBlendMode(2, 255);
-    Kit::SetFogRgb(255 - 2 * fade, 255 - 2 * fade, 255 - fade);
+    GameKit::SetBlendMode(2, 255);
+    GameKit::SetFogRgb(255 - 2 * fade, 255 - 2 * fade, 255 - fade);
   }
   if (t == a + 20) {
     StartEnemyGroup(kPatternSandBlastRing, 1, boss.pos, static_cast<float>(boss.yaw), boss.pitch);

@@ -1,4 +1,5 @@
 // The boss framework: spawn, drawing, entrance, time-up and defeat sequence.
+#include "services/game_kit.h"
 #include "stages/boss_framework.h"
 
 #include <cmath>
@@ -84,12 +85,12 @@ void DrawBossModel(const BossStyle& style) {
   if (boss.animTime >= boss.animLength[slot]) boss.animTime = 0;
   Kit::SetMaterialOutlineMinPixelWidth(model, 3, 0.0001f);
   Kit::SetAttachedAnimTime(model, boss.animIndex[slot], boss.animTime);
-  Kit::SetModelPosition(model, boss.pos);
+  GameKit::SetModelPosition(model, boss.pos);
   const float s = boss.scale * 50;
-  Kit::SetModelScale(model, Vector3{s, s, s});
-  Kit::SetModelRotationXYZ(model, Vector3{boss.pitch, static_cast<float>(boss.yaw + style.modelYawOffset), 0});
-  Kit::SetMaterialBlendMode(model, 3, 2);
-  Kit::DrawModel(model);
+  GameKit::SetModelScale(model, Vector3{s, s, s});
+  GameKit::SetModelRotationXYZ(model, Vector3{boss.pitch, static_cast<float>(boss.yaw + style.modelYawOffset), 0});
+  GameKit::SetMaterialBlendMode(model, 3, 2);
+  GameKit::DrawModel(model);
   boss.animTime += style.animAdvance;
 }
 
@@ -144,8 +145,8 @@ void RunBossDefeatSequence() {
 
 void RunBossTimeUp(const BossStyle& style) {
   BossRecord& boss = CurrentBossRecord();
-  Kit::SetBlendMode(1, static_cast<int>(std::sin(boss.stateTimer * 0.05) * 128 + 128));
-  Kit::DrawTextLine(512, 360, "TIME UP", Kit::MakePackedColor(255, 255, 255), 0);
+  GameKit::SetBlendMode(1, static_cast<int>(std::sin(boss.stateTimer * 0.05) * 128 + 128));
+  GameKit::DrawTextLine(512, 360, "TIME UP", Kit::MakePackedColor(255, 255, 255), 0);
   if (frameCounter >= BOSS_TIME_UP_DEFEAT_FRAME) EnterBossDefeatState(style);
 }
 

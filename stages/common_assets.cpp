@@ -6,11 +6,15 @@
 #include <string>
 
 #include "action/player_motion.h"
+#include "model/animation.h"
+#include "model/model.h"
 #include "platform/drawing.h"
 #include "platform/input.h"
+#include "platform/sound.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "services/frame_loop.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
@@ -23,7 +27,7 @@
 
 namespace {
 
-ObjectHandle Image(const std::string& path) { return ShellKit::LoadImageFile(path.c_str()); }
+ObjectHandle Image(const std::string& path) { return GameKit::LoadImageFile(path.c_str()); }
 
 std::string Numbered(const char* prefix, int n, const char* suffix) {
   return prefix + std::to_string(n) + suffix;
@@ -32,13 +36,13 @@ std::string Numbered(const char* prefix, int n, const char* suffix) {
 // The loading screen of the common set: runs unpaced while loads are pending.
 void ShowLoadingScreen(ObjectHandle logo) {
   if (Kit::PumpMessages() != 0) return;
-  for (int k = 0; Kit::CountPendingLoads() != 0; ++k) {
+  for (int k = 0; GameKit::CountPendingLoads() != 0; ++k) {
     Kit::ClearRenderTarget();
     char text[64];
-    std::snprintf(text, sizeof(text), "NowLoading %d", Kit::CountPendingLoads());
+    std::snprintf(text, sizeof(text), "NowLoading %d", GameKit::CountPendingLoads());
     DrawLoadingText(k, text);
-    ShellKit::SetBlendMode(0, 255);
-    ShellKit::DrawImageRotated(640, 380, 0.5, 0.0, logo, 1);
+    GameKit::SetBlendMode(0, 255);
+    GameKit::DrawImageRotated(640, 380, 0.5, 0.0, logo, 1);
     Kit::PresentFrame();
     if (Kit::PumpMessages() != 0) break;
   }
@@ -114,13 +118,13 @@ void LoadCommonAssets() {
                                             "name_zozezaz.png",  "name_vazer.png", "oden.png"};
   for (int i = 0; i < 9; ++i) talkItemImages[i] = Image(std::string("Vyk/img/Talking/item/") + kTalkItems[i]);
   for (int i = 0; i < 6; ++i) hudImages[12 + i] = Image(Numbered("Vyk/img/bust_0", i, ".png"));
-  enemyModels[1] = ShellKit::LoadModelFile("Vyk/3D_models/Object/Title_Octahedron01.mv1");
-  enemyModels[2] = ShellKit::LoadModelFile("Vyk/3D_models/Object/sphere_pend.mv1");
+  enemyModels[1] = GameKit::LoadModelFile("Vyk/3D_models/Object/Title_Octahedron01.mv1");
+  enemyModels[2] = GameKit::LoadModelFile("Vyk/3D_models/Object/sphere_pend.mv1");
 
-  ShellKit::SetLoad3DSounds(0);
+  Kit::SetLoad3DSounds(0);
   Kit::SetBackgroundLoading(0);
-  Kit::SelectRenderTarget(-2);
-  ShellKit::SetDefaultFontSize(16);
+  GameKit::SelectRenderTarget(-2);
+  Kit::SetDefaultFontSize(16);
   ShowLoadingScreen(loadingLogoImage);
 }
 
@@ -183,38 +187,38 @@ void LoadCommonStageEffectsAndMotions(bool stageSet) {
     }
   }
   for (int i = 0; i < PLAYER_MOTION_FILE_COUNT; ++i) {
-    playerAnimSources[i] = ShellKit::LoadModelFile(PlayerMotionFilePath(i).c_str());
+    playerAnimSources[i] = GameKit::LoadModelFile(PlayerMotionFilePath(i).c_str());
   }
-  magicCircleModel = ShellKit::LoadModelFile("Vyk/3D_models/mahoujin.mqo");
-  shardModel = ShellKit::LoadModelFile("Vyk/3D_models/hahen.mqo");
-  pyramidModel = ShellKit::LoadModelFile("Vyk/3D_models/sankakusui2.x");
+  magicCircleModel = GameKit::LoadModelFile("Vyk/3D_models/mahoujin.mqo");
+  shardModel = GameKit::LoadModelFile("Vyk/3D_models/hahen.mqo");
+  pyramidModel = GameKit::LoadModelFile("Vyk/3D_models/sankakusui2.x");
 }
 
 void ReleaseStageAssets() {
-  for (int slot = MUSIC_STAGE_AMBIENCE; slot <= MUSIC_BOSS_THEME; ++slot) ShellKit::ReleaseHandle(bgmHandles[slot]);
+  for (int slot = MUSIC_STAGE_AMBIENCE; slot <= MUSIC_BOSS_THEME; ++slot) GameKit::ReleaseHandle(bgmHandles[slot]);
 
-  ShellKit::ReleaseModel(floorPlaneModel);
+  GameKit::ReleaseModel(floorPlaneModel);
   for (int i = 0; i < PLAYER_MOTION_COUNT; ++i) {
-    ShellKit::ReleaseModel(playerMotionModels[i]);
-    ShellKit::ReleaseModel(playerAnimSources[i]);
+    GameKit::ReleaseModel(playerMotionModels[i]);
+    GameKit::ReleaseModel(playerAnimSources[i]);
   }
   for (int b = 0; b < 7; ++b) {
-    ShellKit::ReleaseModel(bossBaseModels[b]);
+    GameKit::ReleaseModel(bossBaseModels[b]);
     for (int i = 0; i < BOSS_MOTION_COUNT; ++i) {
-      ShellKit::ReleaseModel(bossRecords[b].models[i]);
-      ShellKit::ReleaseModel(bossRecords[b].animSources[i]);
+      GameKit::ReleaseModel(bossRecords[b].models[i]);
+      GameKit::ReleaseModel(bossRecords[b].animSources[i]);
     }
   }
-  for (BossPart& part : bossParts) ShellKit::ReleaseModel(part.model);
+  for (BossPart& part : bossParts) GameKit::ReleaseModel(part.model);
   for (int i = 0; i < ENEMY_MODEL_COUNT; ++i) {
-    ShellKit::ReleaseModel(enemyModels[i]);
-    ShellKit::ReleaseModel(enemyAnimSources[i]);
+    GameKit::ReleaseModel(enemyModels[i]);
+    GameKit::ReleaseModel(enemyAnimSources[i]);
   }
-  ShellKit::ReleaseModel(playerModel);
-  for (int i = 0; i < 8; ++i) ShellKit::ReleaseModel(propModels[i]);
-  ShellKit::ReleaseModel(magicCircleModel);
-  ShellKit::ReleaseModel(shardModel);
-  ShellKit::ReleaseModel(pyramidModel);
+  GameKit::ReleaseModel(playerModel);
+  for (int i = 0; i < 8; ++i) GameKit::ReleaseModel(propModels[i]);
+  GameKit::ReleaseModel(magicCircleModel);
+  GameKit::ReleaseModel(shardModel);
+  GameKit::ReleaseModel(pyramidModel);
 
   // The stage pictures. The five pictures every stage loader requests first (site,
   // backscreen, get-ready, get-start, warning) go too, so they do not pile up stage by stage.
@@ -222,33 +226,34 @@ void ReleaseStageAssets() {
                          fieldMeshImage, backCircleImage, talkBoxImage, noTargetImage, cheeseImage, cheeseGainImage,
                          eliminatedAllImage, floorTextureImage, blockTextureImage, bombTextureImage, dangerZoneImage,
                          backdropImage, railTexture}) {
-    ShellKit::ReleaseHandle(h);
+    GameKit::ReleaseHandle(h);
   }
-  for (ObjectHandle h : effectImages) ShellKit::ReleaseHandle(h);
-  for (ObjectHandle h : decorTextures) ShellKit::ReleaseHandle(h);
-  for (ObjectHandle h : enemyTextures) ShellKit::ReleaseHandle(h);
-  for (ObjectHandle h : crossingTextures) ShellKit::ReleaseHandle(h);
-  for (ObjectHandle h : snowTextures) ShellKit::ReleaseHandle(h);
-  for (ObjectHandle h : decorPlaneModels) ShellKit::ReleaseModel(h);
-  for (ObjectHandle h : effectPlaneModels) ShellKit::ReleaseModel(h);
-  for (ObjectHandle h : propModels) ShellKit::ReleaseModel(h);
-  for (ObjectHandle h : {chainPlaneModel, starsModel, recoverRingModel, backdropModel}) ShellKit::ReleaseModel(h);
+  for (ObjectHandle h : effectImages) GameKit::ReleaseHandle(h);
+  for (ObjectHandle h : decorTextures) GameKit::ReleaseHandle(h);
+  for (ObjectHandle h : enemyTextures) GameKit::ReleaseHandle(h);
+  for (ObjectHandle h : crossingTextures) GameKit::ReleaseHandle(h);
+  for (ObjectHandle h : snowTextures) GameKit::ReleaseHandle(h);
+  for (ObjectHandle h : decorPlaneModels) GameKit::ReleaseModel(h);
+  for (ObjectHandle h : effectPlaneModels) GameKit::ReleaseModel(h);
+  for (ObjectHandle h : propModels) GameKit::ReleaseModel(h);
+  for (ObjectHandle h : {chainPlaneModel, starsModel, recoverRingModel, backdropModel}) GameKit::ReleaseModel(h);
 
   for (ObjectHandle h : {fieldTileImage, fieldRedImage, hudImages[11], radarCameraImage, shadowImage, bulletImage,
                          squareFrameImage, targetLockImage, targetLock2Image, vitalCircleImages[0],
                          vitalCircleImages[1]}) {
-    ShellKit::ReleaseHandle(h);
+    GameKit::ReleaseHandle(h);
   }
-  for (ObjectHandle h : circleFrames) ShellKit::ReleaseHandle(h);
-  for (ObjectHandle h : lightningFrames) ShellKit::ReleaseHandle(h);
-  for (int i = 0; i <= 6; ++i) ShellKit::ReleaseHandle(talkFacesLeft[i]);
-  for (int i = 0; i <= 7; ++i) ShellKit::ReleaseHandle(talkFacesRight[i]);
+  for (ObjectHandle h : circleFrames) GameKit::ReleaseHandle(h);
+  for (ObjectHandle h : lightningFrames) GameKit::ReleaseHandle(h);
+  for (int i = 0; i <= 6; ++i) GameKit::ReleaseHandle(talkFacesLeft[i]);
+  for (int i = 0; i <= 7; ++i) GameKit::ReleaseHandle(talkFacesRight[i]);
 }
 
 void ReloadCommonAssetsKeepingMusicSlot() {
-  ShellKit::ReleaseAllImages();
-  ShellKit::ReleaseAllSounds();
-  ShellKit::ReleaseAllModels();
+  GameKit::ReleaseAllImages();
+  GameKit::ReleaseAllSounds();
+  GameKit::ReleaseAllModels();
+  Kit::ReleaseAllModelBases();
   LoadCommonAssets();
   LoadSoundAssets();
 }
@@ -295,14 +300,14 @@ void ResetRunState() {
   itemGauge = 0;
   soundRequest = 0;
 
-  ShellKit::SetDefaultFontFace(Kit::Utf8ToCp932("メイリオ").c_str());
-  ShellKit::SetDefaultFontStyle(2);
+  Kit::SetDefaultFontFace(Kit::Utf8ToCp932("メイリオ").c_str());
+  Kit::SetDefaultFontStyle(2);
 
   stageIndex = 0;
   lockFlashAge = 0;
   lockedGroup = NO_LOCKED_GROUP;
   lockedUnit = NO_LOCKED_UNIT;
-  ShellKit::SetDrawTint(255, 255, 255);
+  GameKit::SetDrawTint(255, 255, 255);
 
   for (BossRecord& boss : bossRecords) {
     boss.active = 0;
@@ -312,8 +317,8 @@ void ResetRunState() {
   // The previous work screens are released before new ones are made, so returning to the
   // title again and again does not pile them up (a handle already gone is refused harmlessly).
   for (ObjectHandle& screen : snapshotScreens) {
-    ShellKit::ReleaseHandle(screen);
-    screen = ShellKit::CreateBlankImage(1280, 720);
+    GameKit::ReleaseHandle(screen);
+    screen = GameKit::CreateBlankImage(1280, 720);
   }
 
   for (PlayerShot& shot : playerShots) shot.active = 0;
@@ -351,28 +356,28 @@ void ResetRunState() {
   for (FieldDecor& decor : fieldDecor) decor = FieldDecor{0, 0, 0, 1, 0, 0.0f, Vector3{0, 0, 0}};
 
   for (int i = 0; i < PLAYER_MOTION_COUNT; ++i) {
-    playerMotionAttach[i] = ShellKit::AttachAnimation(playerMotionModels[i], 0, playerAnimSources[i], 0);
-    playerMotionLength[i] = ShellKit::GetAttachedAnimTotalTime(playerMotionModels[i], playerMotionAttach[i]);
+    playerMotionAttach[i] = Kit::AttachAnimation(playerMotionModels[i], 0, playerAnimSources[i], 0);
+    playerMotionLength[i] = Kit::GetAttachedAnimTotalTime(playerMotionModels[i], playerMotionAttach[i]);
   }
   BossRecord& boss = bossRecords[stageIndex];
   for (int i = 0; i < BOSS_MOTION_COUNT; ++i) {
-    boss.animIndex[i] = ShellKit::AttachAnimation(boss.models[i], 0, boss.animSources[i], 0);
-    boss.animLength[i] = ShellKit::GetAttachedAnimTotalTime(boss.models[i], boss.animIndex[i]);
+    boss.animIndex[i] = Kit::AttachAnimation(boss.models[i], 0, boss.animSources[i], 0);
+    boss.animLength[i] = Kit::GetAttachedAnimTotalTime(boss.models[i], boss.animIndex[i]);
   }
 
-  ShellKit::SetSoundLoopStart(14505, bgmHandles[MUSIC_TITLE]);
-  ShellKit::SetSoundLoopStart(16815, bgmHandles[MUSIC_VICTORY]);
-  ShellKit::SetSoundLoopStart(11500, bgmHandles[MUSIC_GAME_OVER]);
+  GameKit::SetSoundLoopStart(14505, bgmHandles[MUSIC_TITLE]);
+  GameKit::SetSoundLoopStart(16815, bgmHandles[MUSIC_VICTORY]);
+  GameKit::SetSoundLoopStart(11500, bgmHandles[MUSIC_GAME_OVER]);
   fadeLevel = 100;
   musicSlot = MUSIC_TITLE;
   fadeActive = 0;
 
   const int volume = static_cast<int>(config.seVolume * 255.0f);
-  for (ObjectHandle h : soundHandles) ShellKit::SetSoundVolume(volume, h);
-  for (ObjectHandle h : sound3dHandles) ShellKit::SetSoundVolume(volume, h);
+  for (ObjectHandle h : soundHandles) GameKit::SetSoundVolume(volume, h);
+  for (ObjectHandle h : sound3dHandles) GameKit::SetSoundVolume(volume, h);
 
-  ShellKit::EnableDepthTest3D(1);
-  ShellKit::EnableDepthWrite3D(1);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(1);
 
   const int pads = std::min(Kit::CountPads(), PAD_BASELINE_COUNT);
   for (int i = 0; i < pads; ++i) Kit::ReadPadRawState(i + 1, padBaselines[i]);
@@ -391,10 +396,10 @@ void DrawFrameRate() {
   } else {
     ++count;
   }
-  if (rate != 0.0) ShellKit::SetBlendMode(0, 0);
-  ShellKit::SetDefaultFontSize(16);
-  ShellKit::SetDefaultFontWeight(6);
+  if (rate != 0.0) GameKit::SetBlendMode(0, 0);
+  Kit::SetDefaultFontSize(16);
+  Kit::SetDefaultFontWeight(6);
   char text[32];
   std::snprintf(text, sizeof(text), "FPS %.1f", rate);
-  ShellKit::DrawTextLine(1160, 700, colourWhite, text);
+  GameKit::DrawTextLine(1160, 700, text, colourWhite);
 }

@@ -1,5 +1,7 @@
 // The pause and retry menus over a blurred snapshot of the frame they opened on, and the
 // reset that puts a stage back to its boss fight.
+#include "platform/text.h"
+#include "services/game_kit.h"
 #include "stages/pause_menus.h"
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "platform/system.h"
 #include "services/frame_loop.h"
 #include "services/key_bindings.h"
-#include "services/kit_adapter.h"
 #include "services/menu_backdrop.h"
 #include "services/saved_files.h"
 #include "services/sound_manager.h"
@@ -45,13 +46,13 @@ const std::string& Cp932(const char* utf8, std::string& cache) {
 }
 
 void DrawMenuTexts(std::initializer_list<MenuText> texts) {
-  for (const MenuText& t : texts) ShellKit::DrawTextLine(t.x, t.y, colourWhite, t.text.c_str());
+  for (const MenuText& t : texts) GameKit::DrawTextLine(t.x, t.y, t.text.c_str(), colourWhite);
 }
 
 void DrawBar(int left, int right, int barTop) {
-  ShellKit::SetBlendMode(1, 128);
-  ShellKit::DrawRectangle(left, barTop, right, barTop + 21, colourWhite, 1);
-  ShellKit::SetBlendMode(0, 0);
+  GameKit::SetBlendMode(1, 128);
+  GameKit::DrawRectangle(left, barTop, right, barTop + 21, colourWhite, 1);
+  GameKit::SetBlendMode(0, 0);
 }
 
 bool UpHeld(int pad) { return (pad & PAD_UP) != 0 || keyState[KEY_UP] == 1; }
@@ -79,8 +80,8 @@ int RunPauseMenu() {
   pauseDebounce = 0;
   MenuBackdrop backdrop;
   bool titleSelected = false;
-  ShellKit::SetDefaultFontSize(16);
-  ShellKit::SetDefaultFontWeight(6);
+  Kit::SetDefaultFontSize(16);
+  Kit::SetDefaultFontWeight(6);
   static std::string back, title;
   const MenuText continueText{Cp932("ゲームに戻る", back), 590, 300};
   const MenuText titleText{Cp932("タイトル画面に戻る", title), 565, 340};
@@ -126,9 +127,9 @@ int RunRetryMenu() {
   const bool bossReached = BossOfStageActive();
   int selection = bossReached ? SCENE_RETRY_BOSS : SCENE_RESTART_STAGE;
   int k = 0;
-  ShellKit::SetDrawTint(255, 255, 255);
-  ShellKit::SetDefaultFontSize(16);
-  ShellKit::SetDefaultFontWeight(6);
+  GameKit::SetDrawTint(255, 255, 255);
+  Kit::SetDefaultFontSize(16);
+  Kit::SetDefaultFontWeight(6);
   static std::string fromBoss, fromStart, quit, retry;
   const MenuText fromBossText{Cp932("ボス戦からリトライする", fromBoss), 550, 300};
   const MenuText fromStartText{Cp932("ステージ最初からリトライする", fromStart), 525, 340};

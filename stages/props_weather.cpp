@@ -1,6 +1,7 @@
 // Stage props and weather. The trains run along the two railway lines when the spawn
 // schedule starts them and park again at their start point; the snow of stage 3 thickens
 // at frame 5000 and again when the boss comes.
+#include "services/game_kit.h"
 #include "stages/props_weather.h"
 
 #include <cmath>
@@ -87,12 +88,12 @@ void ParkTrain(int slot, float x, float z, int pattern) {
 
 // Draws a prop where it stands, alpha-blended at full glow.
 void DrawProp(const StageProp& p) {
-  Kit::SetModelPosition(p.model, p.pos);
-  Kit::SetModelScale(p.model, p.scale);
-  Kit::SetModelRotationXYZ(p.model, p.rot);
-  Kit::SetMaterialBlendMode(p.model, 0, Kit::BLEND_ALPHA);
-  Kit::SetModelEmissiveScale(p.model, WHITE);
-  Kit::DrawModel(p.model);
+  GameKit::SetModelPosition(p.model, p.pos);
+  GameKit::SetModelScale(p.model, p.scale);
+  GameKit::SetModelRotationXYZ(p.model, p.rot);
+  GameKit::SetMaterialBlendMode(p.model, 0, Kit::BLEND_ALPHA);
+  GameKit::SetModelEmissiveScale(p.model, WHITE);
+  GameKit::DrawModel(p.model);
 }
 
 // A bump at two rail joints every 60 frames.
@@ -121,8 +122,8 @@ void SignalCrossing(const StageProp& train, int barrierA, int barrierB, int firs
                     int soundA, int soundB) {
   if (train.active == 0) return;
   const ObjectHandle lit = crossingTextures[frameCounter % 60 < 30 ? firstLit : firstLit + 1];
-  Kit::SetModelTextureImage(stageProps[barrierA].model, 0, lit, 1);
-  Kit::SetModelTextureImage(stageProps[barrierB].model, 0, lit, 1);
+  GameKit::SetModelTextureImage(stageProps[barrierA].model, 0, lit, 1);
+  GameKit::SetModelTextureImage(stageProps[barrierB].model, 0, lit, 1);
   PlaySoundAt(trainSound, train.pos);
   PlaySoundAt(soundA, stageProps[barrierA].pos);
   PlaySoundAt(soundB, stageProps[barrierB].pos);
@@ -144,7 +145,7 @@ void ResetStage2Props() {
     b.pos = {at.x, at.y, at.z};
     b.scale = {500, 500, 500};
     b.rot = {0, 0, RandomTilt(0.1f)};
-    Kit::SetModelTextureImage(b.model, 0, crossingTextures[0], 1);
+    GameKit::SetModelTextureImage(b.model, 0, crossingTextures[0], 1);
   }
 }
 
@@ -164,20 +165,20 @@ void UpdateStage2Trains() {
   MoveTrain(train2, TRAIN_WEST_END, TRAIN_EAST_END, 1.0f);
 
   for (int slot = FIRST_BARRIER; slot <= LAST_BARRIER; ++slot) {
-    Kit::SetModelTextureImage(stageProps[slot].model, 0, crossingTextures[0], 1);
+    GameKit::SetModelTextureImage(stageProps[slot].model, 0, crossingTextures[0], 1);
   }
   SignalCrossing(train1, 14, 16, 1, 1, 3, 4);
   SignalCrossing(train2, 15, 17, 3, 2, 5, 6);
 
   // Trains and graves; the barriers are drawn by the stage's frame with the effects.
-  Kit::SetDrawTint(255, 255, 255);
+  GameKit::SetDrawTint(255, 255, 255);
   for (int slot = 0; slot < FIRST_BARRIER; ++slot) {
     if (stageProps[slot].active != 0) DrawProp(stageProps[slot]);
   }
 }
 
 void DrawStage3Props() {
-  Kit::SetDrawTint(255, 255, 255);
+  GameKit::SetDrawTint(255, 255, 255);
   for (int slot = FIRST_CACTUS; slot <= LAST_CACTUS; ++slot) {
     if (stageProps[slot].active != 0) DrawProp(stageProps[slot]);
   }
@@ -204,8 +205,8 @@ void SpawnSnowFlake() {
 // Weed tufts, then the snow: more flakes and a stronger wind from frame 5000 and again once
 // the boss is due.
 void UpdateDrawStage3Snow() {
-  Kit::EnableDepthTest3D(1);
-  Kit::EnableDepthWrite3D(0);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(0);
 
   for (FieldDecor& d : fieldDecor) {
     if (d.active == 0 || d.texture != 4) continue;
@@ -243,15 +244,15 @@ void UpdateDrawStage3Snow() {
     if (f.age > 180 && f.pos.y < 0) f.active = 0;
   }
 
-  Kit::SetDrawTint(255, 255, 255);
-  Kit::SetBlendMode(Kit::BLEND_ADD, 255);
+  GameKit::SetDrawTint(255, 255, 255);
+  GameKit::SetBlendMode(Kit::BLEND_ADD, 255);
   for (const SnowFlake& f : snowFlakes) {
     if (f.active == 0) continue;
-    Kit::DrawBillboard(f.pos, 0.5f, 0.5f, f.size, f.angle, snowTextures[f.texture], 1);
+    GameKit::DrawBillboard(f.pos, 0.5f, 0.5f, f.size, f.angle, snowTextures[f.texture], 1);
   }
 
-  Kit::EnableDepthTest3D(1);
-  Kit::EnableDepthWrite3D(1);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(1);
 }
 
 // The stars' groups retire by themselves once their objects are gone.

@@ -1,4 +1,6 @@
 // The results screen of a cleared stage and the eliminated-all check.
+#include "platform/text.h"
+#include "services/game_kit.h"
 #include "stages/results_screen.h"
 
 #include <climits>
@@ -12,9 +14,7 @@
 #include "platform/system.h"
 #include "services/frame_loop.h"
 #include "services/key_bindings.h"
-#include "services/kit_adapter.h"
 #include "services/saved_files.h"
-#include "services/screen_kit.h"
 #include "services/sound_manager.h"
 #include "services/text_copy.h"
 #include "state/asset_tables.h"
@@ -46,14 +46,14 @@ void AddLine(StageResults& r, const char* label, int32_t value) {
   line.value = value;
   char text[32];
   std::snprintf(text, sizeof(text), "%d", value);
-  line.width = ScreenKit::MeasureText(text);
+  line.width = GameKit::MeasureFormattedText("%s", text);
   CopyTextBounded(line.label, label);
 }
 
 int TextWidthOf(int32_t value) {
   char text[32];
   std::snprintf(text, sizeof(text), "%d", value);
-  return ScreenKit::MeasureText(text);
+  return GameKit::MeasureFormattedText("%s", text);
 }
 
 // The drifting sparkles behind the results.
@@ -91,7 +91,7 @@ SparkleLayer* Layers() {
 void DrawNumber(int x, int y, int32_t value) {
   char text[32];
   std::snprintf(text, sizeof(text), " %d", value);
-  ShellKit::DrawTextLine(x, y, colourWhite, text);
+  GameKit::DrawTextLine(x, y, text, colourWhite);
 }
 
 const char* RankText(int32_t rank) {
@@ -132,7 +132,7 @@ StageResults ComputeStageResults() {
   saveData.stageDate[s] = DateRecord{now.year, now.month, now.day, now.hour, now.minute, now.second};
   WriteSaveFile();
 
-  ShellKit::SetDefaultFontSize(24);
+  Kit::SetDefaultFontSize(24);
   if (killCount >= 1) AddLine(r, "Enemy Kill Score", ClampToInt(static_cast<int64_t>(killCount) * 100));
   if (itemsCollected >= 1) AddLine(r, "Collected Item Score", ClampToInt(static_cast<int64_t>(itemsCollected) * 10));
   if (comboBonusTotal > 0) AddLine(r, "Combo Bonus", comboBonusTotal);
@@ -164,12 +164,12 @@ void CheckEliminatedAll(int lastWaveFrame) {
 }
 
 void DrawResultsBackground() {
-  ShellKit::SetBlendMode(0, 0);
-  ShellKit::SetDrawTint(32, 0, 128);
-  ScreenKit::DrawImageStretched(0, 0, 1280, 720, dotWhiteImage, 1);
-  ShellKit::SetBlendMode(1, 128);
-  ShellKit::SetDrawTint(64, 0, 64);
-  ScreenKit::DrawImageStretched(0, 0, 1280, 720, resultsShadowImage, 1);
+  GameKit::SetBlendMode(0, 0);
+  GameKit::SetDrawTint(32, 0, 128);
+  GameKit::DrawImageStretched(0, 0, 1280, 720, dotWhiteImage, 1);
+  GameKit::SetBlendMode(1, 128);
+  GameKit::SetDrawTint(64, 0, 64);
+  GameKit::DrawImageStretched(0, 0, 1280, 720, resultsShadowImage, 1);
 
   SparkleLayer* layers = Layers();
   for (int l = 2; l >= 0; --l) {  // near, middle, far
@@ -189,13 +189,13 @@ void DrawResultsBackground() {
     }
   }
 
-  ShellKit::SetDrawTint(255, 255, 255);
+  GameKit::SetDrawTint(255, 255, 255);
   for (int l = 0; l < 3; ++l) {
     for (int i = 0; i < layers[l].count; ++i) {
       const Sparkle& p = layers[l].records[i];
       if (p.active == 0) continue;
-      ShellKit::SetBlendMode(2, p.alpha);
-      ScreenKit::DrawImageRotatedScaledXY(p.x, p.y, 32, 32, p.scaleX, p.scaleY, 0.0, eliminatedNotice.image, 1);
+      GameKit::SetBlendMode(2, p.alpha);
+      GameKit::DrawImageRotatedScaledXY(p.x, p.y, 32, 32, p.scaleX, p.scaleY, 0.0, eliminatedNotice.image, 1);
     }
   }
   for (int l = 0; l < 3; ++l) {
@@ -217,10 +217,10 @@ bool RunStageResults() {
   const int s = SavedStage();
 
   frameCounter = 0;
-  ShellKit::SetBlendMode(0, 0);
-  ShellKit::SetDrawTint(255, 255, 255);
+  GameKit::SetBlendMode(0, 0);
+  GameKit::SetDrawTint(255, 255, 255);
   musicSlot = MUSIC_VICTORY;
-  ShellKit::CopyScreenToImage(0, 0, 1280, 720, snapshotScreens[s]);
+  Kit::CopyScreenToImage(0, 0, 1280, 720, snapshotScreens[s]);
   if (Kit::PumpMessages() != 0) return false;
 
   int centreX = 1281, centreY = 721;
@@ -243,40 +243,40 @@ bool RunStageResults() {
     const int t = frameCounter;
 
     DrawResultsBackground();
-    ShellKit::SetDrawTint(128, 128, 128);
-    ShellKit::SetBlendMode(0, 0);
-    ShellKit::DrawImageRotated(skirtX, 360, 1.12, skirtAngle, skirtImage, 1);
-    ShellKit::SetDrawTint(255, 255, 255);
-    ShellKit::DrawImageRotated(centreX, centreY, shotScale, shotAngle, snapshotScreens[s], 0);
-    ShellKit::SetDrawTint(128, 128, 255);
-    ShellKit::DrawImage(760, headerY, stageClearImage, 1);
-    ShellKit::SetDrawTint(240, 240, 0);
-    ShellKit::DrawImage(970, headerY, stageNumber, 1);
+    GameKit::SetDrawTint(128, 128, 128);
+    GameKit::SetBlendMode(0, 0);
+    GameKit::DrawImageRotated(skirtX, 360, 1.12, skirtAngle, skirtImage, 1);
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::DrawImageRotated(centreX, centreY, shotScale, shotAngle, snapshotScreens[s], 0);
+    GameKit::SetDrawTint(128, 128, 255);
+    GameKit::DrawImage(760, headerY, stageClearImage, 1);
+    GameKit::SetDrawTint(240, 240, 0);
+    GameKit::DrawImage(970, headerY, stageNumber, 1);
 
-    ShellKit::SetDrawTint(255, 255, 255);
+    GameKit::SetDrawTint(255, 255, 255);
     for (int j = 0; j < r.lineCount; ++j) {
       const ResultLine& line = r.lines[j];
       if (line.active == 0) continue;
       const int y = 160 + 48 * j;
-      ShellKit::SetBlendMode(0, 0);
-      ShellKit::DrawTextLine(line.x, y, colourWhite, line.label);
-      ShellKit::SetBlendMode(2, line.counter * 9 - 100);
+      GameKit::SetBlendMode(0, 0);
+      GameKit::DrawTextLine(line.x, y, line.label, colourWhite);
+      GameKit::SetBlendMode(2, line.counter * 9 - 100);
       DrawNumber(1220 - line.width, y, line.value);
     }
-    ShellKit::SetBlendMode(2, 255);
-    ShellKit::DrawImage(totalX, 620, totalScoreImage, 1);
-    ShellKit::SetBlendMode(2, t * 8 - 1770);
+    GameKit::SetBlendMode(2, 255);
+    GameKit::DrawImage(totalX, 620, totalScoreImage, 1);
+    GameKit::SetBlendMode(2, t * 8 - 1770);
     DrawNumber(1220 - totalWidth, 620, r.total);
     if (r.newRecord) {
-      ShellKit::SetDrawTint(255, 0, 0);
-      ShellKit::SetBlendMode(2, t * 8 - 1770);
-      ShellKit::DrawImageRotated(980, 640, 1.0, shotAngle, newRecordImage, 1);
+      GameKit::SetDrawTint(255, 0, 0);
+      GameKit::SetBlendMode(2, t * 8 - 1770);
+      GameKit::DrawImageRotated(980, 640, 1.0, shotAngle, newRecordImage, 1);
     }
-    ShellKit::SetDrawTint(255, 255, 255);
-    ShellKit::SetBlendMode(1, 255);
-    ShellKit::DrawImage(rankBarX, 540, rankBarImage, 1);
-    ShellKit::SetBlendMode(1, t * 4 - 1080);
-    ShellKit::DrawImageRotated(360, 520, rankScale, 0.0, rankPicture, 1);
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::SetBlendMode(1, 255);
+    GameKit::DrawImage(rankBarX, 540, rankBarImage, 1);
+    GameKit::SetBlendMode(1, t * 4 - 1080);
+    GameKit::DrawImageRotated(360, 520, rankScale, 0.0, rankPicture, 1);
 
     if (t < 60) {
       shotScale = 1.0 - t * 0.01;
@@ -284,7 +284,7 @@ bool RunStageResults() {
       centreY += (205 - centreY) / 10;
       shotAngle = static_cast<double>(static_cast<float>(t) / 180.0f) * kPi * 12.0;
     }
-    if (t == 60) ShellKit::FilterImage(snapshotScreens[s], 0, -60, 7);
+    if (t == 60) Kit::FilterImage(snapshotScreens[s], 0, -60, 7);
     if (t >= 61 && t <= 119) {
       skirtX += (1000 - skirtX) / 20;
       skirtAngle -= std::sin(t / 120.0 * kPi) / 10.0;

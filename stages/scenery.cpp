@@ -1,5 +1,6 @@
 // Stage scenery: decoration only. The fog of stage 3 closes in as the boss nears and opens
 // again once the stage is cleared.
+#include "services/game_kit.h"
 #include "stages/scenery.h"
 
 #include <cmath>
@@ -25,27 +26,27 @@ constexpr FloatColor WHITE = {1, 1, 1, 1};
 
 // Where a model stands this draw.
 void PlaceModel(ObjectHandle model, Vector3 pos, Vector3 scale, Vector3 rotation) {
-  Kit::SetModelPosition(model, pos);
-  Kit::SetModelScale(model, scale);
-  Kit::SetModelRotationXYZ(model, rotation);
+  GameKit::SetModelPosition(model, pos);
+  GameKit::SetModelScale(model, scale);
+  GameKit::SetModelRotationXYZ(model, rotation);
 }
 
 // Material 0's blend mode and strength.
 void BlendMaterial(ObjectHandle model, int mode, int strength) {
-  Kit::SetMaterialBlendMode(model, 0, mode);
+  GameKit::SetMaterialBlendMode(model, 0, mode);
   Kit::SetMaterialBlendParam(model, 0, strength);
 }
 
 // Texture 0 sampled nearest, as the flat decorations and planes are drawn.
-void NearestFilter(ObjectHandle model) { Kit::SetModelTextureFilter(model, 0, 0); }
+void NearestFilter(ObjectHandle model) { GameKit::SetModelTextureFilter(model, 0, 0); }
 
 // A ground patch lying flat: decorPlaneModels[plane] with the slot's place and picture.
 void DrawFlatPatch(ObjectHandle model, const FieldDecor& d, ObjectHandle texture, float scale, FloatColor tint) {
   PlaceModel(model, d.pos, {scale, scale, scale}, {0, d.yaw, 0});
-  Kit::SetModelTextureImage(model, 0, texture, SEMI_TRANSPARENT);
-  Kit::SetMaterialBlendMode(model, 0, Kit::BLEND_ADD);
-  Kit::SetModelEmissiveScale(model, tint);
-  Kit::DrawModel(model);
+  GameKit::SetModelTextureImage(model, 0, texture, SEMI_TRANSPARENT);
+  GameKit::SetMaterialBlendMode(model, 0, Kit::BLEND_ADD);
+  GameKit::SetModelEmissiveScale(model, tint);
+  GameKit::DrawModel(model);
 }
 
 // The wide floor plane under stages 2 and 3, tinted by its material's glow.
@@ -54,10 +55,10 @@ void DrawGroundPlane(int blendMode, FloatColor glow) {
   PlaceModel(m, {ARENA_CENTRE, -20, ARENA_CENTRE}, {25600, 0, 25600}, {0, 0, 0});
   BlendMaterial(m, blendMode, 255);
   NearestFilter(m);
-  Kit::SetModelOpacity(m, 1.0f);
-  Kit::SetModelTextureImage(m, 0, dotWhiteImage, SEMI_TRANSPARENT);
-  Kit::SetMaterialEmissiveColor(m, 0, glow);
-  Kit::DrawModel(m);
+  GameKit::SetModelOpacity(m, 1.0f);
+  GameKit::SetModelTextureImage(m, 0, dotWhiteImage, SEMI_TRANSPARENT);
+  GameKit::SetMaterialEmissiveColor(m, 0, glow);
+  GameKit::DrawModel(m);
 }
 
 // Smoke drifts round the player, and round the boss on every third frame of its entrance.
@@ -87,15 +88,15 @@ void RunStage3FogSchedule() {
   if (frameCounter == 0) {
     fogStart = 25600;
     fogEnd = 51201;
-    Kit::EnableFog(1);
-    Kit::SetFogRgb(220, 220, 240);
-    Kit::SetFogRange(fogStart, fogEnd);
+    GameKit::EnableFog(1);
+    GameKit::SetFogRgb(220, 220, 240);
+    GameKit::SetFogRange(fogStart, fogEnd);
   }
-  Kit::SetFogRgb(220, 220, 240);
+  GameKit::SetFogRgb(220, 220, 240);
   if (frameCounter >= 5001 && frameCounter <= 9999) {
     fogStart -= 4.48;
     fogEnd -= 7.68;
-    Kit::SetFogRange(fogStart, fogEnd);
+    GameKit::SetFogRange(fogStart, fogEnd);
     groundTint.r += 0.00004;
     groundTint.g += 0.00006;
     groundTint.b += 0.00016;
@@ -104,12 +105,12 @@ void RunStage3FogSchedule() {
     groundTint = {0.9f, 0.9f, 1.0f};
     fogStart = 3200;
     fogEnd = 19200;
-    Kit::SetFogRange(fogStart, fogEnd);
+    GameKit::SetFogRange(fogStart, fogEnd);
   }
   if (stageCleared == 1) {
     if (fogStart < 25600) fogStart += 500;
     if (fogEnd < 51200) fogEnd += 1000;
-    Kit::SetFogRange(fogStart, fogEnd);
+    GameKit::SetFogRange(fogStart, fogEnd);
     if (groundTint.r > 0.7f) groundTint.r -= 0.002;
     if (groundTint.g > 0.6f) groundTint.g -= 0.003;
     if (groundTint.b > 0.2f) groundTint.b -= 0.008;
@@ -127,13 +128,13 @@ void DrawArenaEffects(int smokeType) {
 // An upright tuft drawn twice, turned a half turn up and down, so it shows from both sides.
 void DrawUprightDecor(ObjectHandle model, FieldDecor& d, ObjectHandle texture, float scale, float upright,
                      FloatColor tint) {
-  Kit::SetModelTextureImage(model, 0, texture, SEMI_TRANSPARENT);
-  Kit::SetMaterialBlendMode(model, 0, Kit::BLEND_ALPHA);
-  Kit::SetModelEmissiveScale(model, tint);
+  GameKit::SetModelTextureImage(model, 0, texture, SEMI_TRANSPARENT);
+  GameKit::SetMaterialBlendMode(model, 0, Kit::BLEND_ALPHA);
+  GameKit::SetModelEmissiveScale(model, tint);
   PlaceModel(model, d.pos, {scale, scale, scale}, {upright, d.yaw, 0});
-  Kit::DrawModel(model);
+  GameKit::DrawModel(model);
   PlaceModel(model, d.pos, {scale, scale, scale}, {-upright, d.yaw, 0});
-  Kit::DrawModel(model);
+  GameKit::DrawModel(model);
   d.phase += 1;
 }
 
@@ -141,25 +142,25 @@ void DrawUprightDecor(ObjectHandle model, FieldDecor& d, ObjectHandle texture, f
 void DrawSkyBackdrop(float yaw) {
   const ObjectHandle m = backdropModel;
   PlaceModel(m, playerPos, {3000, 3000, 3000}, {0, yaw, 0});
-  Kit::SetModelOpacity(m, 1.0f);
-  Kit::SetModelTextureImage(m, 0, backdropImage, 0);
-  Kit::DrawModel(m);
+  GameKit::SetModelOpacity(m, 1.0f);
+  GameKit::SetModelTextureImage(m, 0, backdropImage, 0);
+  GameKit::DrawModel(m);
 }
 
 // The grid fades from 1 to 31/60 over 30 frames and jumps back: a slow pulse.
 void DrawArenaFloorGrid() {
   PlaceModel(floorPlaneModel, {ARENA_CENTRE, 0, ARENA_CENTRE}, {19200, 0, 19200}, {0, 0, 0});
   SetPulsingGridLook(SEMI_TRANSPARENT);
-  Kit::DrawModel(floorPlaneModel);
+  GameKit::DrawModel(floorPlaneModel);
 }
 
 void SetPulsingGridLook(int semiTransparent) {
   const ObjectHandle m = floorPlaneModel;
   BlendMaterial(m, Kit::BLEND_ADD, 255);
   NearestFilter(m);
-  Kit::SetModelOpacity(m, 1.0f - (frameCounter % 30) / 60.0f);
-  Kit::SetModelTextureImage(m, 0, floorTextureImage, semiTransparent);
-  Kit::SetMaterialEmissiveColor(m, 0, WHITE);
+  GameKit::SetModelOpacity(m, 1.0f - (frameCounter % 30) / 60.0f);
+  GameKit::SetModelTextureImage(m, 0, floorTextureImage, semiTransparent);
+  GameKit::SetMaterialEmissiveColor(m, 0, WHITE);
 }
 
 // Four lights rise from the arena's inner corners every 100 frames and fade as they climb.
@@ -176,13 +177,13 @@ void UpdateDrawLightParticles() {
     p.pos.y += particleSpeed * 10;
     if (p.pos.y < -300 || p.pos.y > 2550) p.active = 0;
   }
-  Kit::EnableDepthWrite3D(0);
-  Kit::SetDrawTint(255, 255, 255);
+  GameKit::EnableDepthWrite3D(0);
+  GameKit::SetDrawTint(255, 255, 255);
   for (const LightParticle& p : lightParticles) {
     if (p.active == 0) continue;
-    Kit::SetBlendMode(Kit::BLEND_ADD, static_cast<int>(255 - p.pos.y * 0.1));
+    GameKit::SetBlendMode(Kit::BLEND_ADD, static_cast<int>(255 - p.pos.y * 0.1));
     const Vector3 at = {static_cast<float>(p.pos.x), static_cast<float>(p.pos.y), static_cast<float>(p.pos.z)};
-    Kit::DrawBillboard(at, 0.5f, 0.5f, 100.0f, 0.0f, bulletImage, 1);
+    GameKit::DrawBillboard(at, 0.5f, 0.5f, 100.0f, 0.0f, bulletImage, 1);
   }
 }
 
@@ -210,9 +211,9 @@ void DrawMeadowDecorations(bool texturePerSlot) {
       if (d.pos.z > 24000 && s < 0 && c < 0) d.pos.z -= 25600;
       const ObjectHandle m = decorPlaneModels[i % 8];
       PlaceModel(m, d.pos, {5000, 5000, 5000}, {0, d.yaw, 0});
-      if (texturePerSlot) Kit::SetModelTextureImage(m, 0, d.texture, SEMI_TRANSPARENT);
-      Kit::SetModelEmissiveScale(m, {static_cast<float>(s), 0, static_cast<float>(c), 1});
-      Kit::DrawModel(m);
+      if (texturePerSlot) GameKit::SetModelTextureImage(m, 0, d.texture, SEMI_TRANSPARENT);
+      GameKit::SetModelEmissiveScale(m, {static_cast<float>(s), 0, static_cast<float>(c), 1});
+      GameKit::DrawModel(m);
       d.phase += 1;
     }
   }
@@ -240,9 +241,9 @@ void DrawStage2Scenery() {
       PlaceModel(m, {x, 0, z}, {1000, 0, 1000}, {0, static_cast<float>(GAME_PI_D / 2), 0});
       BlendMaterial(m, Kit::BLEND_ADD, 255);
       NearestFilter(m);
-      Kit::SetModelTextureImage(m, 0, railTexture, SEMI_TRANSPARENT);
-      Kit::SetMaterialEmissiveColor(m, 0, {0.5f, 0.2f, 0.1f, 1.0f});
-      Kit::DrawModel(m);
+      GameKit::SetModelTextureImage(m, 0, railTexture, SEMI_TRANSPARENT);
+      GameKit::SetMaterialEmissiveColor(m, 0, {0.5f, 0.2f, 0.1f, 1.0f});
+      GameKit::DrawModel(m);
     }
   }
   DrawArenaEffects(2);
@@ -250,14 +251,14 @@ void DrawStage2Scenery() {
 
 // The barriers are drawn with the effects so their lights sit among them.
 void DrawStage2CrossingBarriers() {
-  Kit::SetDrawTint(255, 255, 255);
+  GameKit::SetDrawTint(255, 255, 255);
   for (int slot = 14; slot <= 17; ++slot) {
     const StageProp& p = stageProps[slot];
     if (p.active == 0) continue;
     PlaceModel(p.model, p.pos, p.scale, p.rot);
-    Kit::SetMaterialBlendMode(p.model, 0, Kit::BLEND_ALPHA);
-    Kit::SetModelEmissiveScale(p.model, WHITE);
-    Kit::DrawModel(p.model);
+    GameKit::SetMaterialBlendMode(p.model, 0, Kit::BLEND_ALPHA);
+    GameKit::SetModelEmissiveScale(p.model, WHITE);
+    GameKit::DrawModel(p.model);
   }
 }
 
@@ -281,10 +282,10 @@ void DrawStage3Scenery() {
   PlaceModel(m, skyAt, {42000, 0, 42000}, {static_cast<float>(GAME_PI_D / 2), static_cast<float>(-cameraYaw - HALF_PI), 0});
   BlendMaterial(m, Kit::BLEND_ADD, 255);
   NearestFilter(m);
-  Kit::SetModelOpacity(m, 1.0f);
-  Kit::SetModelTextureImage(m, 0, backdropImage, SEMI_TRANSPARENT);
-  Kit::SetMaterialEmissiveColor(m, 0, WHITE);
-  Kit::DrawModel(m);
+  GameKit::SetModelOpacity(m, 1.0f);
+  GameKit::SetModelTextureImage(m, 0, backdropImage, SEMI_TRANSPARENT);
+  GameKit::SetMaterialEmissiveColor(m, 0, WHITE);
+  GameKit::DrawModel(m);
 
   DrawGroundPlane(Kit::BLEND_ALPHA, {groundTint.r, groundTint.g, groundTint.b, 1.0f});
 

@@ -1,6 +1,8 @@
 // Stage asset loaders. The player and boss models load in the foreground, since their
 // duplicates need the loaded data; everything else goes to the kit's background loaders
 // while the loading screen runs.
+#include "platform/text.h"
+#include "services/game_kit.h"
 #include "stages/stage_assets.h"
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "model/model.h"
 #include "platform/drawing.h"
 #include "platform/system.h"
-#include "services/kit_adapter.h"
 #include "stages/common_assets.h"
 #include "state/asset_tables.h"
 #include "state/player_state.h"
@@ -226,9 +227,9 @@ struct StageAssetSet {
 
 void LoadOne(const AssetLoad& a) {
   switch (a.kind) {
-    case Load::Image: *a.slot = ShellKit::LoadImageFile(a.path); break;
-    case Load::Model: *a.slot = ShellKit::LoadModelFile(a.path); break;
-    case Load::Music: *a.slot = ShellKit::LoadSoundFile(a.path, 3, -1); break;
+    case Load::Image: *a.slot = GameKit::LoadImageFile(a.path); break;
+    case Load::Model: *a.slot = GameKit::LoadModelFile(a.path); break;
+    case Load::Music: *a.slot = GameKit::LoadSoundFile(a.path, 3, -1); break;
   }
 }
 
@@ -242,21 +243,21 @@ void LoadPieces(std::span<const AssetList> list) {
 
 void ShowStageLoadingScreen(bool stageOne) {
   const uint32_t white = Kit::MakePackedColor(255, 255, 255);
-  for (int t = 0; Kit::PumpMessages() == 0 && Kit::CountPendingLoads() != 0; ++t) {
+  for (int t = 0; Kit::PumpMessages() == 0 && GameKit::CountPendingLoads() != 0; ++t) {
     Kit::ClearRenderTarget();
-    if (stageOne) ShellKit::SetDrawTint(255, 255, 255);
+    if (stageOne) GameKit::SetDrawTint(255, 255, 255);
     // A strength from 0 to 256; the kit clamps it to 255.
-    ShellKit::SetBlendMode(Kit::BLEND_ALPHA, static_cast<int>(std::sin(t * 0.05) * 128 + 128));
+    GameKit::SetBlendMode(Kit::BLEND_ALPHA, static_cast<int>(std::sin(t * 0.05) * 128 + 128));
     char text[32];
-    std::snprintf(text, sizeof(text), "NowLoading %d", Kit::CountPendingLoads());
-    ShellKit::DrawTextLine(1120, 688, white, text);
+    std::snprintf(text, sizeof(text), "NowLoading %d", GameKit::CountPendingLoads());
+    GameKit::DrawTextLine(1120, 688, text, white);
     if (stageOne) DrawNotificationBanners();
     Kit::PresentFrame();
   }
 }
 
 void LoadPlayerModelAndMotions() {
-  playerModel = ShellKit::LoadModelFile(PLAYER_FILE);
+  playerModel = GameKit::LoadModelFile(PLAYER_FILE);
   for (ObjectHandle& motion : playerMotionModels) motion = Kit::DuplicateModel(playerModel);
 }
 
@@ -275,7 +276,7 @@ void LoadStageAssets(const StageAssetSet& set) {
   if (set.enemyTexturesFirst) {
     for (const AssetLoad& a : kEnemyTextures) LoadOne(a);
   }
-  bossBaseModels[set.stage] = ShellKit::LoadModelFile(set.bossFile);
+  bossBaseModels[set.stage] = GameKit::LoadModelFile(set.bossFile);
   for (ObjectHandle& model : bossRecords[set.stage].models) model = Kit::DuplicateModel(bossBaseModels[set.stage]);
 
   Kit::SetBackgroundLoading(1);
@@ -283,8 +284,8 @@ void LoadStageAssets(const StageAssetSet& set) {
   LoadPieces(set.list);
 
   Kit::SetBackgroundLoading(0);
-  Kit::SelectRenderTarget(-2);
-  ShellKit::SetDefaultFontSize(16);
+  GameKit::SelectRenderTarget(-2);
+  Kit::SetDefaultFontSize(16);
   ShowStageLoadingScreen(set.stageOneScreen);
 }
 

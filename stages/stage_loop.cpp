@@ -1,5 +1,6 @@
 // The stage loop: one screen function per stage built on one frame pattern, with the
 // stage-specific calls taken from a table.
+#include "services/game_kit.h"
 #include "stages/stage_loop.h"
 
 #include "action/action_calls.h"
@@ -138,7 +139,7 @@ int RunTalkPhase(const StageCalls& calls, bool opening) {
 // The ending talk (with talk scenes on) and the results screen.
 int FinishClearedStage(const StageCalls& calls) {
   if (config.talkScenes == 1) {
-    Kit::SelectRenderTarget(-2);
+    GameKit::SelectRenderTarget(-2);
     frameCounter = kEndingTalkFrame;
     talkLine = kEndingTalkFirstLine;
     const int result = RunTalkPhase(calls, false);

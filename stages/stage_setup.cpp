@@ -1,4 +1,6 @@
 // The per-stage reset and the three stage set-ups: the starting point of every stage.
+#include "model/animation.h"
+#include "services/game_kit.h"
 #include "stages/stage_setup.h"
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "platform/drawing.h"
 #include "platform/scene.h"
 #include "platform/services.h"
-#include "services/kit_adapter.h"
 #include "services/text_copy.h"
 #include "stages/common_assets.h"
 #include "stages/props_weather.h"
@@ -33,8 +34,8 @@ int R(int n) { return Kit::RandomUpTo(n); }
 // Attaches animation 0 of `source` to `instance` and notes its length.
 template <typename Index, typename Length>
 void AttachMotion(ObjectHandle instance, ObjectHandle source, Index& attach, Length& length) {
-  attach = ShellKit::AttachAnimation(instance, 0, source, 0);
-  length = ShellKit::GetAttachedAnimTotalTime(instance, attach);
+  attach = Kit::AttachAnimation(instance, 0, source, 0);
+  length = Kit::GetAttachedAnimTotalTime(instance, attach);
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ namespace {
 void ResetFog() {
   fogStart = 3200;
   fogEnd = 19200;
-  Kit::EnableFog(0);
+  GameKit::EnableFog(0);
 }
 
 // The current stage's boss waits for its frame; the other records keep what they hold.
@@ -110,20 +111,20 @@ void AttachBossPartMotions() {
 // The props' reset sits between two clean starts of the frame counter and the screen target.
 void ResetPropsAtFrameZero(void (*resetProps)()) {
   frameCounter = 0;
-  Kit::SelectRenderTarget(-2);
+  GameKit::SelectRenderTarget(-2);
   resetProps();
   frameCounter = 0;
-  Kit::SelectRenderTarget(-2);
+  GameKit::SelectRenderTarget(-2);
 }
 
 }  // namespace
 
 // A plain light from straight above.
 void ResetLighting() {
-  Kit::EnableLighting(1);
-  Kit::EnableDefaultLight(0);
-  Kit::SetDefaultLightDirection(Vector3{0, 1, 0});
-  Kit::SetDefaultLightDiffuse(Kit::MakeFloatColor(1, 1, 1, 1));
+  GameKit::EnableLighting(1);
+  GameKit::EnableDefaultLight(0);
+  GameKit::SetDefaultLightDirection(Vector3{0, 1, 0});
+  GameKit::SetDefaultLightDiffuse(Kit::MakeFloatColor(1, 1, 1, 1));
 }
 
 void ResetPlayerAndScoreKeepingAimCheeseAndSpawns() {
@@ -231,7 +232,7 @@ void AttachPlayerBossAndEnemyMotions() {
 void SetMusicLoopStarts(int ambience, int theme, int boss) {
   const int starts[3] = {ambience, theme, boss};
   for (int i = 0; i < 3; ++i) {
-    if (starts[i] >= 0) ShellKit::SetSoundLoopStart(starts[i], bgmHandles[4 + i]);
+    if (starts[i] >= 0) GameKit::SetSoundLoopStart(starts[i], bgmHandles[4 + i]);
   }
 }
 
@@ -289,8 +290,8 @@ void ResetStageState() {
   fadeLevel = 100;
   musicSlot = 5;
   fadeActive = 0;
-  ShellKit::EnableDepthTest3D(1);
-  ShellKit::EnableDepthWrite3D(1);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(1);
 }
 
 void InitStage1() {
@@ -309,7 +310,7 @@ void InitStage1() {
   SetMusicLoopStarts(13636, 10909, 20454);
   musicSlot = 4;
 
-  for (int i = 0; i < 8; ++i) Kit::SetModelTextureImage(decorPlaneModels[i], 0, decorTextures[i], 1);
+  for (int i = 0; i < 8; ++i) GameKit::SetModelTextureImage(decorPlaneModels[i], 0, decorTextures[i], 1);
   PlaceStage1Decorations();
   // Stage 1 also starts its frame count at 0, so that the opening talk and the boss come
   // on their frames after the tutorial or a restart.
@@ -319,11 +320,11 @@ void InitStage1() {
 void SetUpStage2() {
   stageIndex = 1;
   ResetStageState();
-  Kit::EnableFog(1);
-  Kit::SetFogRgb(0, 0, 0);
+  GameKit::EnableFog(1);
+  GameKit::SetFogRgb(0, 0, 0);
   fogStart = 6400;
   fogEnd = 12800;
-  Kit::SetFogRange(6400, 12800);
+  GameKit::SetFogRange(6400, 12800);
   bossRecords[1].bossFrame = 10500;
   SetMusicLoopStarts(6000, 0, 63157);
   musicSlot = 4;

@@ -1,6 +1,8 @@
 // The tutorial loop: the stage-1 play frame without spawn schedule, field objects, boss
 // and retry menu, with the practice targets after the enemy behaviours and the task test
 // after the music; talk frames run inside the play frame that starts a talk block.
+#include "platform/text.h"
+#include "services/game_kit.h"
 #include "stages/tutorial.h"
 
 #include <string>
@@ -26,7 +28,6 @@
 #include "platform/system.h"
 #include "services/frame_loop.h"
 #include "services/key_bindings.h"
-#include "services/kit_adapter.h"
 #include "services/menu_backdrop.h"
 #include "services/menu_input.h"
 #include "services/saved_files.h"
@@ -105,7 +106,7 @@ int RunTutorialTalkFrame() {
 // Talk frames until the block ends: STAGE_FRAME_GO_ON, or the code the tutorial returns.
 // A window closed during the talk is caught by the play frame that started it.
 int RunTutorialTalkPhase() {
-  Kit::SelectRenderTarget(-2);
+  GameKit::SelectRenderTarget(-2);
   if (Kit::PumpMessages() != 0) return STAGE_FRAME_GO_ON;
   for (;;) {
     const int result = RunTutorialTalkFrame();
@@ -161,13 +162,13 @@ const char* PauseItemText(int item) {
 }
 
 void DrawTutorialPauseMenu(MenuBackdrop& backdrop, int item) {
-  ShellKit::SetDrawTint(255, 255, 255);
+  GameKit::SetDrawTint(255, 255, 255);
   backdrop.Draw();
-  ShellKit::SetBlendMode(Kit::BLEND_ADD, 128);
-  ShellKit::DrawRectangle(420, kPauseItems[item].barTop, 860, kPauseItems[item].barTop + 21, colourWhite, 1);
-  ShellKit::SetBlendMode(Kit::BLEND_NONE, 0);
+  GameKit::SetBlendMode(Kit::BLEND_ADD, 128);
+  GameKit::DrawRectangle(420, kPauseItems[item].barTop, 860, kPauseItems[item].barTop + 21, colourWhite, 1);
+  GameKit::SetBlendMode(Kit::BLEND_NONE, 0);
   for (int i = 0; i < kPauseItemCount; ++i) {
-    ShellKit::DrawTextLine(kPauseItems[i].x, kPauseItems[i].y, colourWhite, PauseItemText(i));
+    GameKit::DrawTextLine(kPauseItems[i].x, kPauseItems[i].y, PauseItemText(i), colourWhite);
   }
   DrawNotificationBanners();
   Kit::PresentFrame();
@@ -192,8 +193,8 @@ int RunTutorialPauseMenu() {
   pauseDebounce = 0;
   MenuBackdrop backdrop;
   int item = 0;
-  ShellKit::SetDefaultFontSize(16);
-  ShellKit::SetDefaultFontWeight(6);
+  Kit::SetDefaultFontSize(16);
+  Kit::SetDefaultFontWeight(6);
   if (Kit::PumpMessages() != 0) return SCENE_CONTINUE;
 
   for (;;) {
@@ -257,7 +258,7 @@ int RunTutorial() {
   LoadTutorialAssets();
   ResetTutorialState();
   frameCounter = kFirstFrame;
-  Kit::SelectRenderTarget(-2);
+  GameKit::SelectRenderTarget(-2);
   if (Kit::PumpMessages() != 0) return SCENE_QUIT;
   for (;;) {
     const int result = RunTutorialPlayFrame();

@@ -1,5 +1,7 @@
 // The tutorial's field: the reset, the loader and the scenery. Each is built from the steps
 // of its stage counterpart; only the differences are written out here.
+#include "platform/text.h"
+#include "services/game_kit.h"
 #include "stages/tutorial_setup.h"
 
 #include "model/model_draw.h"
@@ -7,7 +9,6 @@
 #include "platform/drawing.h"
 #include "platform/scene.h"
 #include "platform/system.h"
-#include "services/kit_adapter.h"
 #include "stages/common_assets.h"
 #include "stages/scenery.h"
 #include "stages/stage_assets.h"
@@ -70,9 +71,9 @@ void ResetTutorialState() {
   // The fog's colour and range are set, but it stays off.
   fogStart = 6400;
   fogEnd = 12800;
-  Kit::EnableFog(0);
-  Kit::SetFogRgb(96, 96, 127);
-  Kit::SetFogRange(6400, 12800);
+  GameKit::EnableFog(0);
+  GameKit::SetFogRgb(96, 96, 127);
+  GameKit::SetFogRange(6400, 12800);
 
   ResetPlayerAndScoreKeepingAimCheeseAndSpawns();
   playerStateAge = 200;  // no blinking immunity at the start
@@ -95,8 +96,8 @@ void ResetTutorialState() {
   fadeLevel = 100;
   musicSlot = MUSIC_STAGE_AMBIENCE;
   fadeActive = 0;
-  ShellKit::EnableDepthTest3D(1);
-  ShellKit::EnableDepthWrite3D(1);
+  GameKit::EnableDepthTest3D(1);
+  GameKit::EnableDepthWrite3D(1);
 }
 
 void LoadTutorialAssets() {
@@ -108,8 +109,8 @@ void LoadTutorialAssets() {
   // tutorial again and again from the options does not pile them up (a handle already gone
   // is refused harmlessly).
   for (const PictureLoad& p : kTutorialPictures) {
-    ShellKit::ReleaseHandle(*p.slot);
-    *p.slot = ShellKit::LoadImageFile(p.path);
+    GameKit::ReleaseHandle(*p.slot);
+    *p.slot = GameKit::LoadImageFile(p.path);
   }
   LoadCommonStageHudImages();
   LoadStage1DecorTextures();
@@ -117,14 +118,14 @@ void LoadTutorialAssets() {
   LoadStage1FieldOfTutorial();
 
   Kit::SetBackgroundLoading(0);
-  Kit::SelectRenderTarget(-2);
-  ShellKit::SetDefaultFontSize(16);
+  GameKit::SelectRenderTarget(-2);
+  Kit::SetDefaultFontSize(16);
   ShowStageLoadingScreen(false);
 }
 
 void DrawTutorialScenery() {
   DrawSkyBackdrop(0.0f);
-  for (int i = 0; i < FIELD_DECOR_COUNT; ++i) Kit::SetModelTextureFilter(decorPlaneModels[i % 8], 0, 0);
+  for (int i = 0; i < FIELD_DECOR_COUNT; ++i) GameKit::SetModelTextureFilter(decorPlaneModels[i % 8], 0, 0);
   // Each slot's picture is set as it is drawn, so a change of a slot's texture shows at once.
   DrawMeadowDecorations(true);
   DrawArenaEffects(2);
@@ -132,9 +133,9 @@ void DrawTutorialScenery() {
   // The walls pulse with the floor grid; their picture is not semi-transparent.
   SetPulsingGridLook(0);
   for (const Wall& wall : kWalls) {
-    Kit::SetModelPosition(floorPlaneModel, wall.pos);
-    Kit::SetModelScale(floorPlaneModel, Vector3{19200, 0, 19200});
-    Kit::SetModelRotationXYZ(floorPlaneModel, wall.rotation);
-    Kit::DrawModel(floorPlaneModel);
+    GameKit::SetModelPosition(floorPlaneModel, wall.pos);
+    GameKit::SetModelScale(floorPlaneModel, Vector3{19200, 0, 19200});
+    GameKit::SetModelRotationXYZ(floorPlaneModel, wall.rotation);
+    GameKit::DrawModel(floorPlaneModel);
   }
 }

@@ -2,6 +2,7 @@
 // frame; its sub-conditions latch, so the player may meet them one after another. A success
 // shows the success picture for two seconds, then a talk block of the heroine explains the
 // next task and its end line sets the next step.
+#include "services/game_kit.h"
 #include "stages/tutorial_tasks.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "platform/drawing.h"
 #include "platform/services.h"
 #include "services/frame_loop.h"
-#include "services/kit_adapter.h"
 #include "services/sound_manager.h"
 #include "services/talk_window.h"
 #include "services/text_copy.h"
@@ -116,8 +116,8 @@ void OnTaskSuccess(const Task& task) {
 
 // The success picture grows slowly while it fades out.
 void DrawSuccessPicture() {
-  ShellKit::SetBlendMode(Kit::BLEND_ADD, 255 - 2 * successAge);
-  ShellKit::DrawImageRotated(640, 360, (successAge + 200) / 100.0, 0.0, successImage, 1);
+  GameKit::SetBlendMode(Kit::BLEND_ADD, 255 - 2 * successAge);
+  GameKit::DrawImageRotated(640, 360, (successAge + 200) / 100.0, 0.0, successImage, 1);
 }
 
 // The talk between the tasks. `mode` 1 brings the heroine in speaking; `face` indexes
@@ -252,10 +252,10 @@ void UpdateTutorialTask() {
     if (task && task->talkBlock >= 0 && TaskPassed(tutorialStep)) OnTaskSuccess(*task);
   }
 
-  ShellKit::SetDrawTint(255, 255, 255);
+  GameKit::SetDrawTint(255, 255, 255);
   if (taskSucceeded == 0) {
     const char* text = TutorialInstructionText(tutorialStep);
-    if (text[0] != '\0') ShellKit::DrawTextLine(320, 40, colourWhite, text);
+    if (text[0] != '\0') GameKit::DrawTextLine(320, 40, text, colourWhite);
   } else if (successAge >= 1 && successAge < kTalkStartAge) {
     DrawSuccessPicture();
   }
@@ -346,8 +346,8 @@ void DrawTutorialHints() {
     // Fades in over about 28 frames; from age 181 fades out, reaching 0 at 212. The kit
     // holds the strength within 0..255.
     const int strength = slot.age > 180 ? 1695 - 8 * slot.age : slot.age * 9;
-    ShellKit::SetBlendMode(Kit::BLEND_ALPHA, strength);
-    ShellKit::SetDrawTint(255, 255, 255);
-    ShellKit::DrawImageRotated(slot.x, slot.y, 1.0, 0.0, slot.image, 1);
+    GameKit::SetBlendMode(Kit::BLEND_ALPHA, strength);
+    GameKit::SetDrawTint(255, 255, 255);
+    GameKit::DrawImageRotated(slot.x, slot.y, 1.0, 0.0, slot.image, 1);
   }
 }

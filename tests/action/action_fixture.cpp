@@ -1,10 +1,11 @@
 #include "tests/action/action_fixture.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "action/hud.h"
-#include "action/hud_kit.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
@@ -39,8 +40,22 @@ Draw& Record(const char* op, Kit::ObjectHandle image, int x, int y, int x2 = 0, 
   return draws.back();
 }
 
-HudKit::Ops RecordingOps() {
-  HudKit::Ops ops{};
+// Text as the HUD formats it, recorded.
+int RecordText(int x, int y, uint32_t c, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Draw& d = Record("text", -1, x, y);
+  d.colour = c;
+  d.text = text;
+  return 0;
+}
+int MeasureText(const char*, ...) { return OverlayRecorder::TEXT_WIDTH; }
+
+// The HUD's drawing calls in the game's kit table, recorded.
+void RecordOverlay(GameKit::Ops& ops) {
   ops.SetBlendMode = [](int m, int s) {
     blendMode = m;
     blendStrength = s;
@@ -65,13 +80,14 @@ HudKit::Ops RecordingOps() {
     Record("region", i, x, y, x + w, y + h);
     return 0;
   };
-  ops.DrawImageRotated = [](int x, int y, double s, double a, Kit::ObjectHandle i, int) {
+  ops.DrawImageRotated = [](int x, int y, double s, double a, Kit::ObjectHandle i, int, int, int) {
     Draw& d = Record("rotated", i, x, y);
     d.scale = s;
     d.angle = a;
     return 0;
   };
-  ops.DrawImageRotatedAboutPoint = [](int x, int y, int px, int py, double s, double a, Kit::ObjectHandle i, int) {
+  ops.DrawImageRotatedAboutPoint = [](int x, int y, int px, int py, double s, double a, Kit::ObjectHandle i, int, int,
+                                      int) {
     Draw& d = Record("about", i, x, y);
     d.pivotX = px;
     d.pivotY = py;
@@ -80,7 +96,7 @@ HudKit::Ops RecordingOps() {
     return 0;
   };
   ops.DrawImageRotatedScaledXY = [](int x, int y, int px, int py, double sx, double sy, double a,
-                                    Kit::ObjectHandle i, int) {
+                                    Kit::ObjectHandle i, int, int, int) {
     Draw& d = Record("scaledxy", i, x, y);
     d.pivotX = px;
     d.pivotY = py;
@@ -89,7 +105,7 @@ HudKit::Ops RecordingOps() {
     d.angle = a;
     return 0;
   };
-  ops.DrawRadialGauge = [](int x, int y, double percent, Kit::ObjectHandle i, double, double scale) {
+  ops.DrawRadialGauge = [](int x, int y, double percent, Kit::ObjectHandle i, double, double scale, int, int) {
     Draw& d = Record("gauge", i, x, y);
     d.percent = percent;
     d.scale = scale;
@@ -105,15 +121,13 @@ HudKit::Ops RecordingOps() {
     Record("line", -1, x1, y1, x2, y2).colour = c;
     return 0;
   };
-  ops.DrawText = [](int x, int y, uint32_t c, const char* text) {
-    Draw& d = Record("text", -1, x, y);
-    d.colour = c;
-    d.text = text;
-    return 0;
-  };
-  ops.MeasureText = [](const char*) { return OverlayRecorder::TEXT_WIDTH; };
-  return ops;
+  ops.DrawFormattedText = RecordText;
+  ops.MeasureFormattedText = MeasureText;
 }
+
+// The table as it was before the recorder took over.
+GameKit::Ops overlaySaved{};
+GameKit::Ops soundSaved{};
 
 std::vector<int> played;
 constexpr Kit::ObjectHandle SOUND_HANDLE_BASE = 70000;
@@ -122,9 +136,10 @@ constexpr Kit::ObjectHandle SOUND_HANDLE_BASE = 70000;
 
 OverlayRecorder::OverlayRecorder() {
   Clear();
-  HudKit::CurrentOps() = RecordingOps();
+  overlaySaved = GameKit::CurrentOps();
+  RecordOverlay(GameKit::CurrentOps());
 }
-OverlayRecorder::~OverlayRecorder() { HudKit::RestoreDefaultOps(); }
+OverlayRecorder::~OverlayRecorder() { GameKit::CurrentOps() = overlaySaved; }
 const std::vector<Draw>& OverlayRecorder::Draws() const { return draws; }
 void OverlayRecorder::Clear() {
   draws.clear();
@@ -155,7 +170,8 @@ std::vector<std::string> OverlayRecorder::Texts() const {
 SoundLog::SoundLog() {
   played.clear();
   for (int i = 0; i < SOUND_EFFECT_COUNT; ++i) soundHandles[i] = SOUND_HANDLE_BASE + i;
-  ShellKit::Ops& ops = ShellKit::CurrentOps();
+  soundSaved = GameKit::CurrentOps();
+  GameKit::Ops& ops = GameKit::CurrentOps();
   ops.StartSound = [](Kit::ObjectHandle s, int, int) {
     played.push_back(static_cast<int>(s - SOUND_HANDLE_BASE));
     return 0;
@@ -165,7 +181,7 @@ SoundLog::SoundLog() {
   ops.SetSoundVolume = [](int, Kit::ObjectHandle) { return 0; };
 }
 SoundLog::~SoundLog() {
-  ShellKit::RestoreDefaultOps();
+  GameKit::CurrentOps() = soundSaved;
   for (ObjectHandle& h : soundHandles) h = -1;
 }
 const std::vector<int>& SoundLog::Played() const { return played; }

@@ -8,7 +8,7 @@
 
 namespace {
 
-using FakePlayKit::Call;
+using FakeGameKit::Call;
 
 class DebrisItems : public PlayTest {
  protected:
@@ -107,16 +107,16 @@ TEST_F(DebrisItems, ShardsArcAndKeepDrawingUntilTheBurstEnds) {
   int calls = 0;
   std::vector<float> heights;
   while (burst.active && calls < 200) {
-    FakePlayKit::Clear();
+    FakeGameKit::ClearCalls();
     UpdateDebrisAndItems();
     ++calls;
     heights.push_back(piece.position.y);
     if (burst.active) {
-      EXPECT_EQ(FakePlayKit::Count("DrawModel"), 32u) << calls;  // every shard, live or not
+      EXPECT_EQ(FakeGameKit::Count("DrawModel"), 32u) << calls;  // every shard, live or not
     }
   }
   EXPECT_EQ(calls, 121);
-  EXPECT_EQ(FakePlayKit::Count("DrawModel"), 0u);
+  EXPECT_EQ(FakeGameKit::Count("DrawModel"), 0u);
   EXPECT_FLOAT_EQ(piece.position.x, 1210);  // 121 moves of 10 along yaw 0
   EXPECT_FLOAT_EQ(heights[0], 20);          // 2 x 10 x sin(pi/2) - 2 x 0
   EXPECT_FLOAT_EQ(heights[1], 38);          // then - 2 x 1
@@ -132,13 +132,13 @@ TEST_F(DebrisItems, ShardRotationFollowsTheBurstAge) {
   burst.pieces[4].pitch = 0.25f;
   burst.pieces[4].scale = 3;
   UpdateDebrisAndItems();  // age 30 when drawn
-  const std::vector<Call> rotations = FakePlayKit::Named("SetModelRotationXYZ");
+  const std::vector<Call> rotations = FakeGameKit::Named("SetModelRotationXYZ");
   ASSERT_EQ(rotations.size(), 32u);
   EXPECT_EQ(rotations[4].args[0], kShardModel);
   EXPECT_NEAR(rotations[4].args[1], 30 * GAME_PI_D / 180, 1e-5);
   EXPECT_NEAR(rotations[4].args[2], 0.5 + 30 * GAME_PI_D / 15, 1e-5);
   EXPECT_NEAR(rotations[4].args[3], 0.25 + 30 * GAME_PI_D / 180, 1e-5);
-  EXPECT_EQ(FakePlayKit::Named("SetModelScale")[4].args, (std::vector<double>{kShardModel, 3, 3, 3}));
+  EXPECT_EQ(FakeGameKit::Named("SetModelScale")[4].args, (std::vector<double>{kShardModel, 3, 3, 3}));
 }
 
 // From 999 away an item waits until its drop is older than 10 frames, then closes in by 81
@@ -208,10 +208,10 @@ TEST_F(DebrisItems, ADropFadesOverSixHundredFramesAndThenEndsWithItsItems) {
   int calls = 0;
   double lastOpacity = 2;
   while (itemDrops[0].active && calls < 1000) {
-    FakePlayKit::Clear();
+    FakeGameKit::ClearCalls();
     UpdateDebrisAndItems();
     ++calls;
-    for (const Call& c : FakePlayKit::Named("SetModelOpacity")) lastOpacity = c.args[1];
+    for (const Call& c : FakeGameKit::Named("SetModelOpacity")) lastOpacity = c.args[1];
   }
   EXPECT_EQ(calls, 601);
   EXPECT_EQ(item.active, 0);
@@ -230,14 +230,14 @@ TEST_F(DebrisItems, SparklesAreShedEveryTenthFrameAndLiveOneHundredFrames) {
   ScriptRandom({0});
   std::vector<Call> draws;
   for (int f = 0; f < 101; ++f) {
-    FakePlayKit::Clear();
+    FakeGameKit::ClearCalls();
     UpdateDrawItemSparkles();
     if (f == 0) item.active = 0;  // no more sparkles from it, the first lives on
-    const std::vector<Call> billboards = FakePlayKit::Named("DrawBillboard");
+    const std::vector<Call> billboards = FakeGameKit::Named("DrawBillboard");
     ASSERT_LE(billboards.size(), 1u);
     if (!billboards.empty()) {
       draws.push_back(billboards[0]);
-      const std::vector<Call> blends = FakePlayKit::Named("SetBlendMode");
+      const std::vector<Call> blends = FakeGameKit::Named("SetBlendMode");
       EXPECT_EQ(blends.back().args[1], 128 - static_cast<int>(draws.size())) << f;
     }
   }

@@ -11,14 +11,14 @@
 
 #include "action/debris_items.h"
 #include "action/effects.h"
-#include "action/play_kit.h"
+#include "archive/file_access.h"
 #include "model/model.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
+#include "services/game_kit.h"
 #include "stages/common_assets.h"
-#include "services/kit_adapter.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
@@ -43,10 +43,9 @@ class EffectsRender : public ::testing::Test {
     fs::current_path(data);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    PlayKit::RestoreDefaultOps();
-    ShellKit::RestoreDefaultOps();
-    ShellKit::EnableArchives(1);
-    ShellKit::SetArchiveFileExtension("dat");
+    GameKit::RestoreDefaultOps();
+    ::EnableArchives(1);
+    ::SetArchiveFileExtension("dat");
     Kit::TestDriver::Enable();
     Kit::SetScreenMode(1280, 720, 32, 60);
     ASSERT_EQ(Kit::InitializeKit(), 0);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using FakePlayKit::Call;
+using FakeGameKit::Call;
 
 class Effects : public PlayTest {};
 
@@ -21,9 +21,9 @@ std::vector<size_t> RunLife(const std::function<bool()>& live, const std::string
                             const std::function<void()>& frame = UpdateDrawEffects) {
   std::vector<size_t> perUpdate;
   while (live() && static_cast<int>(perUpdate.size()) < limit) {
-    FakePlayKit::Clear();
+    FakeGameKit::ClearCalls();
     frame();
-    perUpdate.push_back(FakePlayKit::Count(what));
+    perUpdate.push_back(FakeGameKit::Count(what));
   }
   return perUpdate;
 }
@@ -60,7 +60,7 @@ TEST_F(Effects, EachPoolLivesItsFramesAndIsFreedOnItsLast) {
       // A popup opened at age 0 draws on updates 2 to 61 (ages 1 to 60) and is then free.
       {"score popup",
        [] { scorePopups[0] = ScorePopup{1, 0, 1000, 0, Vector3{100, 200, 300}, Vector3{}}; },
-       [] { return scorePopups[0].active != 0; }, "DrawText", 1, 2, 61, 61},
+       [] { return scorePopups[0].active != 0; }, "DrawFormattedText", 1, 2, 61, 61},
       {"fire sparks", [] { SpawnFireSparksAtEnemy(0, 0); }, [] { return fireSparks[0].active != 0; },
        "DrawBillboard", 4, 1, 41, 41},
       {"heart particles", [] { SpawnHeartParticlesAtBullet(0, 0, 7); }, [] { return heartParticles[0].active != 0; },
@@ -135,7 +135,7 @@ TEST_F(Effects, EachPoolLivesItsFramesAndIsFreedOnItsLast) {
 // ---- Score popups ----
 
 TEST_F(Effects, ScorePopupRisesOnePixelAFrameAndFadesByItsColourType) {
-  FakePlayKit::Get().projectShift = Vector3{-100, 50, 0};
+  FakeGameKit::Get().projectShift = Vector3{-100, 50, 0};
   struct Case {
     int colourType;
     int age;
@@ -144,9 +144,9 @@ TEST_F(Effects, ScorePopupRisesOnePixelAFrameAndFadesByItsColourType) {
   for (const Case& c : {Case{0, 10, {215, 215, 215}}, Case{4, 10, {0, 215, 108}}, Case{6, 10, {215, 215, 0}},
                         Case{5, 10, {}}}) {
     scorePopups[3] = ScorePopup{1, c.age, 1000, c.colourType, Vector3{400, 300, 20}, Vector3{}};
-    FakePlayKit::Clear();
+    FakeGameKit::ClearCalls();
     UpdateDrawEffects();
-    const std::vector<Call> texts = FakePlayKit::Named("DrawText");
+    const std::vector<Call> texts = FakeGameKit::Named("DrawFormattedText");
     ASSERT_EQ(texts.size(), 1u) << c.colourType;
     EXPECT_EQ(texts[0].text, "+100");
     // 25 right of and 25 + age above the projected point (400 - 100, 300 + 50).
@@ -154,8 +154,8 @@ TEST_F(Effects, ScorePopupRisesOnePixelAFrameAndFadesByItsColourType) {
     EXPECT_FLOAT_EQ(scorePopups[3].screenPos.x, 300);
     // The tint set before the text (the later passes set their own).
     std::vector<Call> tints;
-    for (const Call& call : FakePlayKit::Get().calls) {
-      if (call.name == "DrawText") break;
+    for (const Call& call : FakeGameKit::Get().calls) {
+      if (call.name == "DrawFormattedText") break;
       if (call.name == "SetDrawTint") tints.push_back(call);
     }
     if (c.tint.empty()) {
@@ -291,7 +291,7 @@ TEST_F(Effects, ExplosionRingPlaysItsSoundEvenWithBothTablesFull) {
   EXPECT_EQ(expandingRings[0].kind, 3);
   EXPECT_FLOAT_EQ(expandingRings[0].size, 640);
   EXPECT_EQ(ringEffects[0].kind, 1);
-  EXPECT_TRUE(FakeShellKit::Get().soundLog.empty());
+  EXPECT_TRUE(FakeGameKit::Get().soundLog.empty());
 }
 
 TEST_F(Effects, SparkleBurstPlaysItsSoundAlsoWithoutARecord) {
@@ -307,9 +307,9 @@ TEST_F(Effects, RingSparksShrinkByAGrowingStepAndFadeAsTheFramesPass) {
   const float startSize = ringEffects[0].sparks[0].size;
   std::vector<double> strengths;
   for (int update = 0; update < 15; ++update) {
-    FakePlayKit::Clear();
+    FakeGameKit::ClearCalls();
     UpdateDrawEffects();
-    const std::vector<Call> billboards = FakePlayKit::Named("DrawBillboard");
+    const std::vector<Call> billboards = FakeGameKit::Named("DrawBillboard");
     EXPECT_EQ(billboards.size(), 32u) << update;
   }
   EXPECT_EQ(ringEffects[0].kind, 0);
@@ -322,12 +322,12 @@ TEST_F(Effects, BackwardRingShowsItsCircleFramesFromFourteenDown) {
   std::vector<double> pictures;
   std::vector<size_t> sparkDraws;
   while (ringEffects[0].kind != 0) {
-    FakePlayKit::Clear();
+    FakeGameKit::ClearCalls();
     UpdateDrawEffects();
-    for (const Call& c : FakePlayKit::Named("SetModelTextureImage")) {
+    for (const Call& c : FakeGameKit::Named("SetModelTextureImage")) {
       if (c.args[0] == kPlaneA) pictures.push_back(c.args[2] - kCircleBase);
     }
-    sparkDraws.push_back(FakePlayKit::Count("DrawBillboard"));
+    sparkDraws.push_back(FakeGameKit::Count("DrawBillboard"));
   }
   std::vector<double> expected;
   for (int c = 14; c >= 1; --c) expected.push_back(c);
@@ -347,7 +347,7 @@ TEST_F(Effects, RingAtFrameZeroStaysInsideItsPictureTableAndStepsItsSparks) {
   ring.colour = FloatColor{1, 1, 1, 1};
   ring.sparks[0] = RingSpark{1, 40, 0, 0, 30, Vector3{0, 0, 0}};
   UpdateDrawEffects();
-  const std::vector<Call> textures = FakePlayKit::Named("SetModelTextureImage");
+  const std::vector<Call> textures = FakeGameKit::Named("SetModelTextureImage");
   ASSERT_EQ(textures.size(), 2u);
   EXPECT_EQ(textures[0].args[2], kCircleBase + 14);
   EXPECT_TRUE(std::isfinite(ring.sparks[0].position.x));
@@ -369,13 +369,13 @@ TEST_F(Effects, LightningBoltSetsAPictureOnlyWhileOneIsLeft) {
   EXPECT_EQ(ringEffects[0].sparks[0].active, 2);  // subtractive sparks
   std::vector<double> pictures;
   while (lightningBolts[0].active) {
-    FakePlayKit::Clear();
+    FakeGameKit::ClearCalls();
     UpdateDrawEffects();
-    for (const Call& c : FakePlayKit::Named("SetModelTextureImage")) {
+    for (const Call& c : FakeGameKit::Named("SetModelTextureImage")) {
       if (c.args[2] >= kLightningBase) pictures.push_back(c.args[2] - kLightningBase);
     }
-    for (const Call& c : FakePlayKit::Named("SetMaterialBlendMode")) {
-      if (c.args[0] == kPlaneA && FakePlayKit::Count("DrawModel") > 0) {
+    for (const Call& c : FakeGameKit::Named("SetMaterialBlendMode")) {
+      if (c.args[0] == kPlaneA && FakeGameKit::Count("DrawModel") > 0) {
         EXPECT_TRUE(c.args[2] == 3 || c.args[2] == 2);
       }
     }
@@ -390,13 +390,13 @@ TEST_F(Effects, ExpandingRingWidensAndSwellsOnce) {
   SpawnWarningRing(Vector3{0, 0, 0}, 2, 500);
   ringEffects[0].kind = 0;  // the ring that comes with it
   for (int a = 0; a <= 60; ++a) {
-    FakePlayKit::Clear();
+    FakeGameKit::ClearCalls();
     UpdateDrawEffects();
-    const std::vector<Call> scales = FakePlayKit::Named("SetModelScale");
+    const std::vector<Call> scales = FakeGameKit::Named("SetModelScale");
     ASSERT_EQ(scales.size(), 1u) << a;
     EXPECT_FLOAT_EQ(scales[0].args[1], 30.0f * a + 500) << a;
     EXPECT_NEAR(scales[0].args[3], std::sin(GAME_PI_D * a / 60) * 1000, 1e-2) << a;
-    const std::vector<Call> emissive = FakePlayKit::Named("SetModelEmissiveScale");
+    const std::vector<Call> emissive = FakeGameKit::Named("SetModelEmissiveScale");
     EXPECT_EQ(emissive[0].args, (std::vector<double>{kPlaneA, 1, 0.7f, 0, 1}));
   }
   EXPECT_EQ(expandingRings[0].kind, 0);
@@ -414,22 +414,22 @@ TEST_F(Effects, FireSparksRiseSpinAndFade) {
   EXPECT_FLOAT_EQ(p.rotation, static_cast<float>(GAME_PI_D));
   EXPECT_EQ(fireSparks[0].colourType, 4);
   UpdateDrawEffects();
-  const std::vector<Call> billboards = FakePlayKit::Named("DrawBillboard");
+  const std::vector<Call> billboards = FakeGameKit::Named("DrawBillboard");
   ASSERT_EQ(billboards.size(), 4u);
   EXPECT_FLOAT_EQ(billboards[0].args[1], 115);  // y += 300 / 20
   EXPECT_FLOAT_EQ(billboards[0].args[5], 298);  // size - 2
   EXPECT_NEAR(billboards[0].args[6], GAME_PI_D + 3 * 0.0523598799857804, 1e-5);  // +9 degrees
   EXPECT_EQ(billboards[0].args[7], kFireImage);
   // Additive at 6 x (40 - 1), green.
-  std::vector<Call> blends = FakePlayKit::Named("SetBlendMode");
+  std::vector<Call> blends = FakeGameKit::Named("SetBlendMode");
   EXPECT_EQ(blends.back().args, (std::vector<double>{2, 234}));
-  EXPECT_EQ(FakePlayKit::Named("SetDrawTint")[0].args, (std::vector<double>{20, 255, 20}));
+  EXPECT_EQ(FakeGameKit::Named("SetDrawTint")[0].args, (std::vector<double>{20, 255, 20}));
 
   // The dark sparks draw subtractively.
   SetUp();
   SpawnDarkFireSparksAtBullet(0, 0);
   UpdateDrawEffects();
-  blends = FakePlayKit::Named("SetBlendMode");
+  blends = FakeGameKit::Named("SetBlendMode");
   EXPECT_EQ(blends.back().args, (std::vector<double>{3, 234}));
 }
 
@@ -455,15 +455,15 @@ TEST_F(Effects, SmokeDriftsSlowerAsItAgesAndFadesByType) {
   puff.particles[0].direction = 0;
   UpdateDrawEffects();
   EXPECT_FLOAT_EQ(puff.particles[0].position.x, x0 + 50);  // speed / age 1
-  FakePlayKit::Clear();
+  FakeGameKit::ClearCalls();
   UpdateDrawEffects();
   EXPECT_FLOAT_EQ(puff.particles[0].position.x, x0 + 75);  // speed / age 2
-  const std::vector<Call> quads = FakePlayKit::Named("DrawBillboardQuad");
+  const std::vector<Call> quads = FakeGameKit::Named("DrawBillboardQuad");
   ASSERT_EQ(quads.size(), 4u);
   // Corners (-width, size), (width, size), (width, -size), (-width, -size).
   EXPECT_EQ(std::vector<double>(quads[0].args.begin() + 3, quads[0].args.begin() + 11),
             (std::vector<double>{-120, 40, 120, 40, 120, -40, -120, -40}));
-  std::vector<Call> blends = FakePlayKit::Named("SetBlendMode");
+  std::vector<Call> blends = FakeGameKit::Named("SetBlendMode");
   EXPECT_EQ(blends.back().args, (std::vector<double>{3, 2 * (120 - 2)}));
 }
 
@@ -473,7 +473,7 @@ TEST_F(Effects, SparkleBurstFollowsThePlayerAndGrowsFromTheFirstParticle) {
   EXPECT_FLOAT_EQ(sparkleBursts[0].particles[15].size, 51.6f);
   playerPos = Vector3{5000, 300, 7000};
   UpdateDrawEffects();
-  const std::vector<Call> billboards = FakePlayKit::Named("DrawBillboard");
+  const std::vector<Call> billboards = FakeGameKit::Named("DrawBillboard");
   ASSERT_EQ(billboards.size(), 16u);
   EXPECT_EQ(std::vector<double>(billboards[0].args.begin(), billboards[0].args.begin() + 3),
             (std::vector<double>{5200, 302, 7000}));
@@ -504,7 +504,7 @@ TEST_F(Effects, TheTwoNoticesSlideInAndFadeOutTogether) {
   EXPECT_NEAR(eliminatedNotice.alpha, 1 - 0.05 * 19, 1e-4);
   // The whole-number fifth of the gap stops moving 4 pixels short of 1002.
   EXPECT_EQ(eliminatedNotice.x, 1006);
-  const std::vector<Call> draws = FakePlayKit::Named("DrawImage");
+  const std::vector<Call> draws = FakeGameKit::Named("DrawImage");
   ASSERT_GE(draws.size(), 2u);
   EXPECT_EQ(draws[draws.size() - 2].args[0], 1006);  // drawn by the top-left corner
 }
@@ -520,7 +520,7 @@ TEST_F(Effects, BannersStackFortyPixelsBelowTheNearestActiveAbove) {
   EXPECT_EQ(banners[3].y, 90);
   EXPECT_EQ(banners[4].y, 130);
   EXPECT_EQ(banners[1].x, 16);  // (80 - 0) / 5.0 + 0
-  EXPECT_EQ(FakePlayKit::Count("DrawImageRotated"), 3u);
+  EXPECT_EQ(FakeGameKit::Count("DrawImageRotated"), 3u);
 }
 
 // ---- Ray targets ----
@@ -537,10 +537,10 @@ TEST_F(Effects, BossLightningRaysReachFourTargetsAndFlickerOnEvenFrames) {
   EXPECT_FLOAT_EQ(ringEffects[0].size, 6400);
   frameCounter = 3;
   DrawBossLightningRays();
-  EXPECT_EQ(FakePlayKit::Count("DrawTriangleInSpace"), 0u);
+  EXPECT_EQ(FakeGameKit::Count("DrawTriangleInSpace"), 0u);
   frameCounter = 4;
   DrawBossLightningRays();
-  const std::vector<Call> rays = FakePlayKit::Named("DrawTriangleInSpace");
+  const std::vector<Call> rays = FakeGameKit::Named("DrawTriangleInSpace");
   ASSERT_EQ(rays.size(), 4u);
   EXPECT_EQ(std::vector<double>(rays[0].args.begin(), rays[0].args.begin() + 6),
             (std::vector<double>{1000, 2000, 3000, 1000 + 12800 + 500, 2000 + 6400 + 500, 3000 + 500}));

@@ -1,5 +1,5 @@
 // Fixture of the play tests: every pool and counter the play shares back at zero, the
-// play's kit calls recorded by FakePlayKit, the shell's sound calls by FakeShellKit, fixed
+// game's kit calls faked and the play's drawing recorded by FakeGameKit, fixed
 // asset handles so a test can tell which picture or model was used, and RandomUpTo answered
 // by a script (all draws 0 unless the test says otherwise).
 #pragma once
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
@@ -18,8 +18,7 @@
 #include "state/shared_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
-#include "tests/support/fake_play_kit.h"
-#include "tests/support/fake_shell_kit.h"
+#include "tests/support/fake_game_kit.h"
 #include "tests/support/random_script.h"
 
 // Handles the fixture puts in the asset tables.
@@ -89,13 +88,13 @@ class PlayTest : public ::testing::Test {
     expandingRingImage = 0;
     colourWhite = kWhiteColour;
 
-    FakePlayKit::Install();
-    FakeShellKit::Install();
+    FakeGameKit::Install();
+    FakeGameKit::RecordDrawing();
     for (int i = 1; i < SOUND_EFFECT_COUNT; ++i) {
-      soundHandles[i] = ShellKit::LoadSoundFile(("se" + std::to_string(i)).c_str(), 3, -1);
+      soundHandles[i] = GameKit::LoadSoundFile(("se" + std::to_string(i)).c_str(), 3, -1);
     }
     for (int i = 1; i < SOUND_3D_COUNT; ++i) {
-      sound3dHandles[i] = ShellKit::LoadSoundFile(("se3d" + std::to_string(i)).c_str(), 3, -1);
+      sound3dHandles[i] = GameKit::LoadSoundFile(("se3d" + std::to_string(i)).c_str(), 3, -1);
     }
     random_.reset();  // the old script lets go of RandomUpTo before the new one takes it
     random_ = std::make_unique<TestRandom::ScriptedRandom>();
@@ -103,8 +102,7 @@ class PlayTest : public ::testing::Test {
 
   void TearDown() override {
     random_.reset();
-    FakeShellKit::Uninstall();
-    FakePlayKit::Uninstall();
+    FakeGameKit::Uninstall();
   }
 
   // Replaces the random script: these draws first, then `then` for every further draw.
@@ -117,7 +115,7 @@ class PlayTest : public ::testing::Test {
   // Times the sound file was started ("se9", "se3d10", ...).
   static int Starts(const std::string& path) {
     int n = 0;
-    for (const std::string& line : FakeShellKit::Get().soundLog) n += line == "start " + path ? 1 : 0;
+    for (const std::string& line : FakeGameKit::Get().soundLog) n += line == "start " + path ? 1 : 0;
     return n;
   }
 

@@ -16,7 +16,7 @@
 #include "enemies/enemy_update.h"
 #include "platform/services.h"
 #include "platform/test_driver.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/player_state.h"
@@ -73,15 +73,15 @@ class EnemyTest : public ::testing::Test {
     Kit::TestDriver::SetDrawingSuppressed(true);
     Kit::SeedRandom(1234);
     ResetTables();
-    saved_ = ShellKit::CurrentOps();
-    ShellKit::CurrentOps().StartSound = RecordStartSound;
-    ShellKit::CurrentOps().SetSoundVolume = IgnoreSetSoundVolume;
-    ShellKit::CurrentOps().IsSoundPlaying = NotPlaying;
+    saved_ = GameKit::CurrentOps();
+    GameKit::CurrentOps().StartSound = RecordStartSound;
+    GameKit::CurrentOps().SetSoundVolume = IgnoreSetSoundVolume;
+    GameKit::CurrentOps().IsSoundPlaying = NotPlaying;
     for (int i = 0; i < SOUND_EFFECT_COUNT; ++i) soundHandles[i] = kSoundHandleBase + i;
     PlayedSounds().clear();
   }
   void TearDown() override {
-    ShellKit::CurrentOps() = saved_;
+    GameKit::CurrentOps() = saved_;
     Kit::TestDriver::SetDrawingSuppressed(false);
     Kit::TestDriver::Disable();
   }
@@ -151,7 +151,7 @@ class EnemyTest : public ::testing::Test {
   }
 
  private:
-  ShellKit::Ops saved_{};
+  GameKit::Ops saved_{};
 };
 
 }  // namespace enemy_test

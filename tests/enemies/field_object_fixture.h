@@ -11,7 +11,7 @@
 #include "enemies/field_object_update.h"
 #include "enemies/field_objects.h"
 #include "platform/services.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/field_objects.h"
@@ -19,7 +19,7 @@
 #include "state/shared_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
-#include "tests/support/fake_shell_kit.h"
+#include "tests/support/fake_game_kit.h"
 
 namespace field_test {
 
@@ -50,13 +50,13 @@ class FieldObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWorld();
-    FakeShellKit::Install();
+    FakeGameKit::Install();
     for (int id = 1; id < SOUND_EFFECT_COUNT; ++id)
-      soundHandles[id] = ShellKit::CurrentOps().LoadSoundFile(("se" + std::to_string(id)).c_str(), 3, 0);
+      soundHandles[id] = GameKit::CurrentOps().LoadSoundFile(("se" + std::to_string(id)).c_str(), 3, 0);
     for (int id = 1; id < SOUND_3D_COUNT; ++id)
-      sound3dHandles[id] = ShellKit::CurrentOps().LoadSoundFile(("3d" + std::to_string(id)).c_str(), 3, 0);
+      sound3dHandles[id] = GameKit::CurrentOps().LoadSoundFile(("3d" + std::to_string(id)).c_str(), 3, 0);
   }
-  void TearDown() override { FakeShellKit::Uninstall(); }
+  void TearDown() override { FakeGameKit::Uninstall(); }
 
   // Empty tables, the boss parts in their places, the heroine at the centre.
   void ResetWorld() {
@@ -107,7 +107,7 @@ class FieldObjectTest : public ::testing::Test {
   // Times the effect (an "se<id>" or "3d<id>" name) was started so far.
   int Starts(const std::string& name) {
     int n = 0;
-    for (const std::string& line : FakeShellKit::Get().soundLog) n += line == "start " + name;
+    for (const std::string& line : FakeGameKit::Get().soundLog) n += line == "start " + name;
     return n;
   }
   static FieldObject& Obj(int g, int i) { return fieldObjectGroups[g].objects[i]; }

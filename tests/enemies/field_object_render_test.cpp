@@ -27,6 +27,7 @@ class FieldObjectDrawTest : public FieldObjectTest {
  protected:
   void SetUp() override {
     FieldObjectTest::SetUp();
+    FakeGameKit::DrawForReal();  // the pictures are the kit's own
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 0);
     Kit::TestDriver::Enable();

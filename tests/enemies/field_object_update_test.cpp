@@ -465,7 +465,7 @@ TEST_F(FieldObjectTest, DazedStarsSpinAndCallTheirPositionalSoundEveryFrame) {
   int g = StartAndFill(123, 1, O);
   for (int f = 0; f < 50; ++f) {
     FinishFrame();
-    FakeShellKit::FinishSound(sound3dHandles[7]);
+    FakeGameKit::FinishSound(sound3dHandles[7]);
     SpawnFieldObjectPatterns();
   }
   EXPECT_EQ(Starts("3d7"), 50);

@@ -25,7 +25,7 @@
 #include "state/asset_tables.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
-#include "tests/support/fake_shell_kit.h"
+#include "tests/support/fake_game_kit.h"
 #include "tests/support/placeholder_fixture.h"
 #include "tests/support/placeholder_kit_test.h"
 #include "tools/lib/placeholder_assets.h"
@@ -202,23 +202,23 @@ TEST_F(PlaceholderDataSet, TheMetasequoiaAndDirectXModelsLoad) {
 }
 
 TEST_F(PlaceholderDataSet, TheShellsLoadersAskOnlyForListedFiles) {
-  FakeShellKit::Install();
+  FakeGameKit::Install();
   LoadCommonAssets();
   LoadSoundAssets();
   LoadCommonStageAssets();
-  const FakeShellKit::State& state = FakeShellKit::Get();
+  const FakeGameKit::State& state = FakeGameKit::Get();
   std::set<std::string> requested;
   for (const auto& [path, times] : state.imageLoads) requested.insert(path);
   for (const auto& [path, times] : state.modelLoads) requested.insert(path);
   for (const auto& [handle, sound] : state.sounds) requested.insert(sound.path);
-  FakeShellKit::Uninstall();
+  FakeGameKit::Uninstall();
   EXPECT_GT(requested.size(), 200u);
   for (const std::string& path : requested) EXPECT_NE(Find(path), nullptr) << path << " is loaded but not made";
 }
 
 // Every path the fake kit was asked for, with the times each was asked.
 std::map<std::string, int> RequestedPaths() {
-  const FakeShellKit::State& state = FakeShellKit::Get();
+  const FakeGameKit::State& state = FakeGameKit::Get();
   std::map<std::string, int> requested = state.imageLoads;
   for (const auto& [path, times] : state.modelLoads) requested[path] += times;
   for (const auto& [handle, sound] : state.sounds) requested[sound.path] += 1;
@@ -229,10 +229,10 @@ std::map<std::string, int> RequestedPaths() {
 // the files of its own beyond the common stage set, how often the shared plane and prop
 // files are loaded, and the slots a stage leaves alone.
 TEST_F(PlaceholderDataSet, TheStageLoadersAskOnlyForListedFilesAndFillTheirSlots) {
-  FakeShellKit::Install();
+  FakeGameKit::Install();
   LoadCommonStageAssets();
   const std::map<std::string, int> common = RequestedPaths();
-  FakeShellKit::Uninstall();
+  FakeGameKit::Uninstall();
 
   struct StageCase {
     void (*load)();
@@ -260,10 +260,10 @@ TEST_F(PlaceholderDataSet, TheStageLoadersAskOnlyForListedFilesAndFillTheirSlots
     for (BossPart& part : bossParts) part.model = -1;
     for (ObjectHandle& h : bossRecords[c.stage].animSources) h = -1;
     backdropImage = backdropModel = snowTextures[0] = railTexture = -1;
-    FakeShellKit::Install();
+    FakeGameKit::Install();
     c.load();
     std::map<std::string, int> requested = RequestedPaths();
-    FakeShellKit::Uninstall();
+    FakeGameKit::Uninstall();
 
     for (const auto& [path, times] : requested) EXPECT_NE(Find(path), nullptr) << path << " is loaded but not made";
     size_t own = 0;

@@ -16,7 +16,7 @@
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
-#include "services/screen_kit.h"
+#include "services/game_kit.h"
 #include "shell/program_entry.h"
 #include "shell/screens.h"
 #include "state/player_state.h"
@@ -162,11 +162,11 @@ TEST_F(GameWalk, MenusKeyConfigurationRecordsTwoStoryRoundTripsAndQuit) {
   Walker walker(moves);
   Kit::TestDriver::SetFrameCallback([&](int64_t pump) { walker.OnPump(pump); });
   keyConfigBackRowMarks = 0;
-  realTriangle = ScreenKit::CurrentOps().DrawScreenTriangle;
-  ScreenKit::CurrentOps().DrawScreenTriangle = WatchedTriangle;
+  realTriangle = GameKit::CurrentOps().DrawScreenTriangle;
+  GameKit::CurrentOps().DrawScreenTriangle = WatchedTriangle;
 
   const int result = WinMain();
-  ScreenKit::CurrentOps().DrawScreenTriangle = realTriangle;
+  GameKit::CurrentOps().DrawScreenTriangle = realTriangle;
   ASSERT_EQ(result, 0);
   ASSERT_FALSE(walker.timedOut) << "the walk got stuck before: "
                                 << (walker.next < moves.size() ? moves[walker.next].what : "the end");

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "shell_fixture.h"
 #include "stages/common_assets.h"
@@ -16,7 +16,7 @@ using CommonAssets = ShellKitTest;
 
 TEST_F(CommonAssets, LoadRequestsTheWholeCommonSetOnce) {
   LoadCommonAssets();
-  const auto& loads = FakeShellKit::Get().imageLoads;
+  const auto& loads = FakeGameKit::Get().imageLoads;
   for (const char* path : {"Vyk/img/system/Kvo music_HX.png", "Vyk/img/dot_white.png", "Vyk/img/rank_D.png",
                            "Vyk/img/num9.png", "Vyk/img/p_num_0.png", "Vyk/img/system/fiction.png",
                            "Vyk/img/system/bar2.png", "Vyk/img/Option/option_tutorial.png",
@@ -26,7 +26,7 @@ TEST_F(CommonAssets, LoadRequestsTheWholeCommonSetOnce) {
   }
   EXPECT_EQ(loads.at("Vyk/img/HITS.png"), 2);
   EXPECT_EQ(loads.count("Vyk/img/sankaku.png"), 0u) << "a stage picture";
-  EXPECT_EQ(FakeShellKit::Get().modelLoads.size(), 2u);
+  EXPECT_EQ(FakeGameKit::Get().modelLoads.size(), 2u);
   EXPECT_GT(enemyModels[1], 0);
   EXPECT_GT(enemyModels[2], 0);
 }
@@ -39,7 +39,7 @@ TEST_F(CommonAssets, FullReloadReplacesEveryHandle) {
   const ObjectHandle oldModel = enemyModels[1];
   musicSlot = MUSIC_TITLE;
   ReloadCommonAssets();
-  const auto& fake = FakeShellKit::Get();
+  const auto& fake = FakeGameKit::Get();
   EXPECT_EQ(musicSlot, MUSIC_NONE);
   EXPECT_EQ(fake.releaseAllImages, 1);
   EXPECT_EQ(fake.releaseAllSounds, 1);
@@ -109,7 +109,7 @@ TEST_F(CommonAssets, RunResetPutsTheRunBackToItsStart) {
   EXPECT_EQ(burst.pieces[31].position.y, 100.0f);
   EXPECT_LE(burst.pieces[31].yaw, 2 * GAME_PI + 1e-4f);
   // Effect volumes: (int)(0.5 x 255) on every effect; music loop starts.
-  auto& sounds = FakeShellKit::Get().sounds;
+  auto& sounds = FakeGameKit::Get().sounds;
   EXPECT_EQ(sounds[soundHandles[13]].volume, 127);
   EXPECT_EQ(sounds[sound3dHandles[11]].volume, 127);
   EXPECT_EQ(sounds[bgmHandles[MUSIC_TITLE]].loopStartMs, 14505);
@@ -121,7 +121,7 @@ TEST_F(CommonAssets, RunResetKeepsOneSetOfWorkScreens) {
   std::vector<ObjectHandle> released;
   static std::vector<ObjectHandle>* sink;
   sink = &released;
-  ShellKit::CurrentOps().ReleaseHandle = [](ObjectHandle h) {
+  GameKit::CurrentOps().ReleaseHandle = [](ObjectHandle h) {
     sink->push_back(h);
     return 0;
   };
@@ -140,13 +140,13 @@ TEST_F(CommonAssets, FrameRateShowsZeroUntilFiftyFramesHavePassed) {
     DrawFrameRate();
     Kit::TestDriver::AdvanceClock(19);
   }
-  EXPECT_EQ(FakeShellKit::Get().texts.back(), "FPS 0.0");
+  EXPECT_EQ(FakeGameKit::Get().texts.back(), "FPS 0.0");
   DrawFrameRate();
   // 49 intervals took 932 ms (one more for the first clock read), taken over 50 frames:
   // 1000 / (932 / 50).
-  EXPECT_EQ(FakeShellKit::Get().texts.back(), "FPS 53.6");
+  EXPECT_EQ(FakeGameKit::Get().texts.back(), "FPS 53.6");
   for (int frame = 0; frame < 49; ++frame) DrawFrameRate();
-  EXPECT_EQ(FakeShellKit::Get().texts.back(), "FPS 53.6") << "kept until the next 50 frames";
+  EXPECT_EQ(FakeGameKit::Get().texts.back(), "FPS 53.6") << "kept until the next 50 frames";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-using FakeScreenKit::Get;
+using FakeGameKit::Get;
 
 class Extras : public ScreenTest {
  protected:
@@ -24,9 +24,9 @@ class Extras : public ScreenTest {
     const int end = 9 * static_cast<int>(keys.size() + 1) + 2;
     holds.push_back({KEY_ESCAPE, end, end + 1});
     Script(holds);
-    FakeShellKit::Get().texts.clear();
+    FakeGameKit::Get().texts.clear();
     EXPECT_EQ(RunExtrasMenu(), SCENE_QUIT);
-    return FakeShellKit::Get().texts;
+    return FakeGameKit::Get().texts;
   }
   static std::string LastCell(const std::vector<std::string>& texts) {
     for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
@@ -85,7 +85,7 @@ TEST_F(Extras, MusicRoomSwitchesTrackAndKeepsOneSampleBuffer) {
   EXPECT_EQ(Get().pcmLoads["Vyk/BGM/brak2_c_loop.ogg"], 1);
   EXPECT_EQ(musicRoomCurrent, 1);
   EXPECT_EQ(Get().livePcm.size(), 1u) << "the title theme's samples went before the track's were loaded";
-  const auto& room = FakeShellKit::Get().sounds[bgmHandles[MUSIC_ROOM_TRACK]];
+  const auto& room = FakeGameKit::Get().sounds[bgmHandles[MUSIC_ROOM_TRACK]];
   EXPECT_EQ(room.loopStartMs, 16444);
   EXPECT_EQ(room.path, "pcm");
   EXPECT_EQ(musicSlot, MUSIC_TITLE) << "leaving from the music room brings the title music back";
@@ -99,7 +99,7 @@ TEST_F(Extras, MusicRoomSwitchesTrackAndKeepsOneSampleBuffer) {
 TEST_F(Extras, SpectrumBarsAndAFailedAnalysis) {
   InitMusicRoomTracks();
   Get().spectrumFails = true;
-  FakeScreenKit::ClearLogs();
+  FakeGameKit::ClearLogs();
   DrawSpectrum();
   EXPECT_TRUE(Get().rectangles.empty());
 

@@ -83,12 +83,12 @@ TEST_F(Options, ScreenModeWindowResetsTheScaleAtOnceEvenWhenLeftWithEsc) {
 
 TEST_F(Options, ConfirmingTheScreenModeReloadsTheCommonPictures) {
   config.screenMode = SCREEN_MODE_WINDOW;
-  const int releases = FakeShellKit::Get().releaseAllImages;
-  const int logoLoads = FakeShellKit::Get().imageLoads["Vyk/img/system/logo.png"];
+  const int releases = FakeGameKit::Get().releaseAllImages;
+  const int logoLoads = FakeGameKit::Get().imageLoads["Vyk/img/system/logo.png"];
   Script({{KEY_Z, 11, 12}});
   EXPECT_TRUE(RunScreenModeOption());
-  EXPECT_EQ(FakeShellKit::Get().releaseAllImages, releases + 1);
-  EXPECT_EQ(FakeShellKit::Get().imageLoads["Vyk/img/system/logo.png"], logoLoads + 1);
+  EXPECT_EQ(FakeGameKit::Get().releaseAllImages, releases + 1);
+  EXPECT_EQ(FakeGameKit::Get().imageLoads["Vyk/img/system/logo.png"], logoLoads + 1);
   EXPECT_EQ(musicSlot, MUSIC_TITLE) << "the per-run reset ran";
 }
 
@@ -126,10 +126,10 @@ TEST_F(Options, VolumeStepsInSinglePrecisionAndStopsAtItsLimits) {
     EXPECT_EQ(Starts(5) - refusals, c.refusals + 1) << c.start;
     if (c.effects) {
       const int volume = static_cast<int>(config.seVolume * 255.0f);
-      EXPECT_EQ(FakeShellKit::Get().sounds[soundHandles[2]].volume, volume);
-      EXPECT_EQ(FakeShellKit::Get().sounds[sound3dHandles[11]].volume, volume);
+      EXPECT_EQ(FakeGameKit::Get().sounds[soundHandles[2]].volume, volume);
+      EXPECT_EQ(FakeGameKit::Get().sounds[sound3dHandles[11]].volume, volume);
     } else {
-      EXPECT_EQ(FakeShellKit::Get().sounds[bgmHandles[MUSIC_TITLE]].volume, static_cast<int>(255.0f * config.bgmVolume));
+      EXPECT_EQ(FakeGameKit::Get().sounds[bgmHandles[MUSIC_TITLE]].volume, static_cast<int>(255.0f * config.bgmVolume));
     }
   }
 }
@@ -139,7 +139,7 @@ TEST_F(Options, HeldUpArrowTurnsBlue) {
   config.bgmVolume = 0.5f;
   EXPECT_EQ(RunSoundVolumeOption(), 0);
   int blue = 0;
-  for (const auto& t : FakeScreenKit::Get().triangles) {
+  for (const auto& t : FakeGameKit::Get().triangles) {
     if (t.y3 == 140 && t.colour == colourBlue) ++blue;
   }
   EXPECT_EQ(blue, 1);

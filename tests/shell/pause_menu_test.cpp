@@ -93,10 +93,10 @@ TEST_F(PauseMenu, PauseClosesItAndHoldingPauseDoesNotReopenIt) {
 
 TEST_F(PauseMenu, SnapshotIsReleasedWhenTheMenuCloses) {
   pauseDebounce = 31;
-  const size_t live = FakeScreenKit::Get().liveImages.size();
+  const size_t live = FakeGameKit::Get().liveImages.size();
   Script({{KEY_Z, 11, 12}});
   EXPECT_EQ(RunPauseMenu(), SCENE_CONTINUE);
-  EXPECT_EQ(FakeScreenKit::Get().liveImages.size(), live);
+  EXPECT_EQ(FakeGameKit::Get().liveImages.size(), live);
 }
 
 class RetryMenu : public PauseMenu {};

@@ -7,7 +7,7 @@
 #include "services/key_bindings.h"
 #include "shell/program_entry.h"
 #include "services/sound_manager.h"
-#include "services/screen_kit.h"
+#include "services/game_kit.h"
 #include "shell/screens.h"
 #include "screen_fixture.h"
 #include "tests/shell/story_stages.h"
@@ -27,18 +27,18 @@ std::vector<uint8_t> DefaultConfigBytes() {
 }
 
 // Present counts at which the title started: every title start makes the title's work
-// screens afresh, two of them 1280x720 (watched through the screens' kit table).
+// screens afresh, two of them 1280x720 (watched through the game's kit table).
 std::vector<int64_t>* titleStarts;
 
-Kit::ObjectHandle CreateTargetWatchingTitleStarts(int width, int height) {
+Kit::ObjectHandle CreateTargetWatchingTitleStarts(int width, int height, int hasAlpha) {
   const int64_t now = PresentCount();
   if (width == 1280 && (titleStarts->empty() || titleStarts->back() != now)) titleStarts->push_back(now);
-  return ScreenKit::DefaultOps().CreateRenderTarget(width, height);
+  return GameKit::DefaultOps().CreateRenderTarget(width, height, hasAlpha);
 }
 
 void WatchTitleStarts(std::vector<int64_t>& starts) {
   titleStarts = &starts;
-  ScreenKit::CurrentOps().CreateRenderTarget = CreateTargetWatchingTitleStarts;
+  GameKit::CurrentOps().CreateRenderTarget = CreateTargetWatchingTitleStarts;
 }
 
 // A person opening the title menu with a tap of X on present `tapAt` (a title frame) and
@@ -54,7 +54,7 @@ void QuitThroughTheTitleMenu(int64_t tapAt) {
 }
 
 // The title menu's planes, loaded five times each time the menu opens.
-int MenuPlaneLoads() { return FakeShellKit::Get().modelLoads["Vyk/3D_models/Floor/chouhoukei.mv1"]; }
+int MenuPlaneLoads() { return FakeGameKit::Get().modelLoads["Vyk/3D_models/Floor/chouhoukei.mv1"]; }
 
 // The tutorial and the stages are played by their own tests; here each is taken as
 // played through.
@@ -72,7 +72,7 @@ class Program : public ProgramTest {
   }
   void TearDown() override {
     Kit::TestDriver::SetDrawingSuppressed(false);
-    ScreenKit::RestoreDefaultOps();
+    GameKit::RestoreDefaultOps();
     StoryStages::Reset();
     ProgramTest::TearDown();
   }
@@ -203,7 +203,7 @@ TEST_F(Program, SavedWindowSettingsAreAppliedAtBoot) {
 }
 
 TEST_F(Program, BootsAndQuitsOnTheRealKitWithEveryAssetMissing) {
-  FakeShellKit::Uninstall();  // the kit's own image, text and sound calls
+  FakeGameKit::Uninstall();  // the kit's own image, text and sound calls
   QuitThroughTheTitleMenu(381);
   EXPECT_EQ(WinMain(), 0);
   EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes());
@@ -232,7 +232,7 @@ TEST_F(Program, TitleIdleTimeoutFadesReloadsAndRestartsTheTitle) {
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[0], 361);
   EXPECT_EQ(starts[1], kFirstFade + 10 + 1 + 88);
-  const auto& fake = FakeShellKit::Get();
+  const auto& fake = FakeGameKit::Get();
   EXPECT_EQ(fake.imageLoads.at("Vyk/img/system/logo.png"), 2);
   EXPECT_EQ(fake.releaseAllImages, 1);
   EXPECT_EQ(fake.releaseAllSounds, 1);
@@ -262,17 +262,17 @@ class Flow : public ScreenTest {
 // What each screen of the title menu leaves behind when it has run.
 // The options show the music and sound volumes (0.7 and 1.0 here) as numbers side by side.
 bool OptionsShown() {
-  const auto& t = FakeShellKit::Get().texts;
+  const auto& t = FakeGameKit::Get().texts;
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i] == "7" && t[i + 1] == "10") return true;
   }
   return false;
 }
 bool HighScoresShown() {
-  const auto& t = FakeShellKit::Get().texts;
+  const auto& t = FakeGameKit::Get().texts;
   return std::find(t.begin(), t.end(), "HIGH SCORE") != t.end();
 }
-bool ExtrasShown() { return FakeScreenKit::Get().pcmLoads.count("Vyk/BGM/title01c2.ogg") != 0; }
+bool ExtrasShown() { return FakeGameKit::Get().pcmLoads.count("Vyk/BGM/title01c2.ogg") != 0; }
 
 TEST_F(Flow, TitleMenuDispatch) {
   struct Case {
@@ -302,9 +302,9 @@ TEST_F(Flow, TitleMenuDispatch) {
   config.tutorialPending = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menuResult);
-    FakeShellKit::Get().texts.clear();
-    FakeScreenKit::Get().pcmLoads.clear();
-    FakeScreenKit::ClearLogs();
+    FakeGameKit::Get().texts.clear();
+    FakeGameKit::Get().pcmLoads.clear();
+    FakeGameKit::ClearLogs();
     StoryStages::Reset();
     if (c.stageResult >= 0) StoryStages::Script("RunStage1", {c.stageResult});
     Script(c.keys, 600);
@@ -351,7 +351,7 @@ TEST_F(Flow, GameOverSequenceSavesShowsItsPictureAndReloads) {
   std::memcpy(&onDisk, ReadBytes(PathOf("save.dat")).data(), sizeof(onDisk));
   EXPECT_EQ(onDisk.accumulatedScore, 507);
   EXPECT_EQ(score, 0);
-  const auto& fake = FakeShellKit::Get();
+  const auto& fake = FakeGameKit::Get();
   EXPECT_NE(std::find(fake.soundLog.begin(), fake.soundLog.end(), "start Vyk/BGM/game_over01_m.ogg"),
             fake.soundLog.end());
   EXPECT_EQ(fake.releaseAllImages, 1);
@@ -366,14 +366,14 @@ TEST_F(Flow, ClosingTheWindowDuringGameOverSkipsTheReloadButKeepsTheSave) {
     if (PresentCount() == 10) Kit::TestDriver::RequestWindowClose();
   });
   RunGameOverSequence();
-  EXPECT_EQ(FakeShellKit::Get().releaseAllImages, 0);
+  EXPECT_EQ(FakeGameKit::Get().releaseAllImages, 0);
   SaveRecord onDisk{};
   std::memcpy(&onDisk, ReadBytes(PathOf("save.dat")).data(), sizeof(onDisk));
   EXPECT_EQ(onDisk.accumulatedScore, 9);
 }
 
 // Backdrops of the prologue loaded so far.
-int PrologueLoads() { return FakeShellKit::Get().imageLoads["Vyk/img/back/prologue_back.png"]; }
+int PrologueLoads() { return FakeGameKit::Get().imageLoads["Vyk/img/back/prologue_back.png"]; }
 
 TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
   struct Case {
@@ -409,7 +409,7 @@ TEST_F(Flow, StoryOrderWithTalkScenesAndTutorialOnAndOff) {
     Kit::ShutdownKit();
     ASSERT_EQ(Kit::InitializeKit(), 0);
   }
-  EXPECT_EQ(FakeShellKit::Get().imageLoads.at("Vyk/img/system/trial_clear.png"), 4);
+  EXPECT_EQ(FakeGameKit::Get().imageLoads.at("Vyk/img/system/trial_clear.png"), 4);
 }
 
 TEST_F(Flow, StoryPassesScreenResultsUp) {
@@ -464,13 +464,13 @@ TEST_F(Flow, PauseMenuInThePrologueLeadsToTitleOrQuit) {
   bindings[ACTION_PAUSE] = Binding{-1, BINDING_KEY, kPauseKey, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    FakeShellKit::Install();
+    FakeGameKit::Install();
     StoryStages::Reset();
     std::vector<KeyHold> keys = c.menuKeys;
     keys.push_back({kPauseKey, kOpen, kOpen + 1, true});
     Script(keys, 2000);
     EXPECT_EQ(RunStoryMode(), c.result);
-    EXPECT_EQ(FakeShellKit::Get().releaseAllImages, c.reloads);
+    EXPECT_EQ(FakeGameKit::Get().releaseAllImages, c.reloads);
     EXPECT_TRUE(StoryStages::Entered().empty());
   }
 }
@@ -485,7 +485,7 @@ TEST_F(Flow, EscAtTheEndPictureReturnsToTheTitle) {
   const int64_t before = PresentCount();
   EXPECT_EQ(RunStoryMode(), SCENE_TITLE);
   EXPECT_EQ(PresentCount() - before, 1);
-  EXPECT_EQ(FakeShellKit::Get().releaseAllImages, 1) << "the common set is read again for the title";
+  EXPECT_EQ(FakeGameKit::Get().releaseAllImages, 1) << "the common set is read again for the title";
 }
 
 TEST_F(Flow, EndPictureWaits200FramesBeforeAnActionFadesItOut) {
@@ -503,8 +503,8 @@ TEST_F(Flow, EndPictureWaits200FramesBeforeAnActionFadesItOut) {
   EXPECT_EQ(PresentCount() - before, 199 + 99);
   EXPECT_EQ(musicSlot, MUSIC_NONE);
   // The stages left their own copies of the title's models; the title gets the common set's.
-  EXPECT_EQ(FakeShellKit::Get().releaseAllImages, 1);
-  EXPECT_EQ(FakeShellKit::Get().releaseAllModels, 1);
+  EXPECT_EQ(FakeGameKit::Get().releaseAllImages, 1);
+  EXPECT_EQ(FakeGameKit::Get().releaseAllModels, 1);
 }
 
 }  // namespace

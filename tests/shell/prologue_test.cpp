@@ -5,8 +5,7 @@
 
 #include "action/frame_timers.h"
 #include "platform/services.h"
-#include "services/kit_adapter.h"
-#include "services/screen_kit.h"
+#include "services/game_kit.h"
 #include "services/talk_window.h"
 #include "shell/screen_texts.h"
 #include "shell/screens.h"
@@ -137,11 +136,11 @@ TEST_F(Prologue, LoadingPulseTakesItsSineInDouble) {
   std::vector<int> strengths;
   loadingStrengths = &strengths;
   loadingFramesLeft = 3175;
-  ShellKit::CurrentOps().SetBlendMode = [](int mode, int strength) {
+  GameKit::CurrentOps().SetBlendMode = [](int mode, int strength) {
     if (mode == 1) loadingStrengths->push_back(strength);
     return 0;
   };
-  ScreenKit::CurrentOps().CountPendingLoads = [] { return loadingFramesLeft > 0 ? 1 : 0; };
+  GameKit::CurrentOps().CountPendingLoads = [] { return loadingFramesLeft > 0 ? 1 : 0; };
   Kit::TestDriver::SetDrawingSuppressed(true);
   SetFrameScript([](int64_t) { loadingFramesLeft -= 1; });
   LoadPrologueAssets();

@@ -23,7 +23,7 @@ class Results : public ScreenTest {
     return written;
   }
   bool Drawn(const std::string& text) {
-    const auto& texts = FakeShellKit::Get().texts;
+    const auto& texts = FakeGameKit::Get().texts;
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
 };
@@ -179,8 +179,8 @@ TEST_F(Results, RecordsScreenListsOnlyStoredStages) {
   EXPECT_TRUE(Drawn("Rank S"));
   EXPECT_TRUE(Drawn("2026/03/07/09:05"));
   EXPECT_TRUE(Drawn("2026/11/23/18:40"));
-  EXPECT_EQ(std::count(FakeShellKit::Get().texts.begin(), FakeShellKit::Get().texts.end(), "Eliminated ALL"), 41);
-  for (const std::string& t : FakeShellKit::Get().texts) EXPECT_EQ(t.find("Final High Score"), std::string::npos);
+  EXPECT_EQ(std::count(FakeGameKit::Get().texts.begin(), FakeGameKit::Get().texts.end(), "Eliminated ALL"), 41);
+  for (const std::string& t : FakeGameKit::Get().texts) EXPECT_EQ(t.find("Final High Score"), std::string::npos);
 
   Script({{KEY_X, 31, 32}});
   EXPECT_EQ(RunHighScoreScreen(), SCENE_TITLE);

@@ -283,11 +283,11 @@ TEST_F(NoticeScreen, DismissedByConfirmFromFrame62ClosesItselfAfter602) {
         Kit::TestDriver::SetKey(0x01, true);
       }
     });
-    FakeShellKit::Get().soundLog.clear();
+    FakeGameKit::Get().soundLog.clear();
     EXPECT_EQ(ShowNoticeScreen("message"), c.result) << c.key;
     EXPECT_EQ(Kit::TestDriver::PresentCount() - before, c.presents) << c.key;
     const bool confirmed = c.key == 0x2C;
-    EXPECT_EQ(FakeShellKit::Get().soundLog == std::vector<std::string>{"start Vyk/sound/shot_02.wav"}, confirmed);
+    EXPECT_EQ(FakeGameKit::Get().soundLog == std::vector<std::string>{"start Vyk/sound/shot_02.wav"}, confirmed);
   }
 }
 
@@ -299,8 +299,8 @@ TEST_F(NoticeScreen, FailedWriteShowsItsFixedMessage) {
     Kit::TestDriver::SetKey(0x01, Kit::TestDriver::PresentCount() >= 11);
   });
   EXPECT_FALSE(WriteConfigFile());
-  ASSERT_FALSE(FakeShellKit::Get().texts.empty());
-  EXPECT_EQ(FakeShellKit::Get().texts.back(), Kit::Utf8ToCp932("コンフィグデータの書き出しに失敗しました。"));
+  ASSERT_FALSE(FakeGameKit::Get().texts.empty());
+  EXPECT_EQ(FakeGameKit::Get().texts.back(), Kit::Utf8ToCp932("コンフィグデータの書き出しに失敗しました。"));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 
 #include "platform/drawing.h"
 #include "platform/test_driver.h"
-#include "services/screen_kit.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "shell_fixture.h"
-#include "tests/support/fake_screen_kit.h"
+#include "tests/support/fake_game_kit.h"
 
 struct KeyHold {
   int key;
@@ -26,7 +26,6 @@ class ScreenTest : public ShellKitTest {
  protected:
   void SetUp() override {
     ShellKitTest::SetUp();
-    FakeScreenKit::Install();
     LoadSoundAssets();
     colourWhite = Kit::MakePackedColor(255, 255, 255);
     colourBlue = Kit::MakePackedColor(0, 120, 255);
@@ -43,7 +42,6 @@ class ScreenTest : public ShellKitTest {
   }
   void TearDown() override {
     Kit::TestDriver::SetFrameCallback(nullptr);
-    FakeScreenKit::Uninstall();
     ShellKitTest::TearDown();
   }
 
@@ -72,7 +70,7 @@ class ScreenTest : public ShellKitTest {
 
   int Presents() const { return static_cast<int>(Kit::TestDriver::PresentCount()); }
 
-  FakeShellKit::SoundState& Effect(int id) { return FakeShellKit::Get().sounds[soundHandles[id]]; }
+  FakeGameKit::SoundState& Effect(int id) { return FakeGameKit::Get().sounds[soundHandles[id]]; }
   int Starts(int id) { return Effect(id).starts; }
 
   // Frames on which a held direction moves a cursor with a repeat counter that must pass

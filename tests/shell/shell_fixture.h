@@ -22,7 +22,7 @@
 #include "state/shared_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
-#include "tests/support/fake_shell_kit.h"
+#include "tests/support/fake_game_kit.h"
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,10 +80,10 @@ class DataFolderTest : public ::testing::Test {
     root_ = pattern;
     setenv("XDG_DATA_HOME", root_.c_str(), 1);
     ResetSharedRecords();
-    FakeShellKit::Install();
+    FakeGameKit::Install();
   }
   void TearDown() override {
-    FakeShellKit::Uninstall();
+    FakeGameKit::Uninstall();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
     unsetenv("XDG_DATA_HOME");

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "services/sound_manager.h"
 #include "shell_fixture.h"
 
 namespace {
 
-using FakeShellKit::Get;
+using FakeGameKit::Get;
 
 class SoundEffects : public DataFolderTest {
  protected:
@@ -16,8 +16,8 @@ class SoundEffects : public DataFolderTest {
     config.seVolume = 0.5f;
     config.bgmVolume = 1.0f;
   }
-  FakeShellKit::SoundState& Effect(int id) { return Get().sounds[soundHandles[id]]; }
-  FakeShellKit::SoundState& Positional(int id) { return Get().sounds[sound3dHandles[id]]; }
+  FakeGameKit::SoundState& Effect(int id) { return Get().sounds[soundHandles[id]]; }
+  FakeGameKit::SoundState& Positional(int id) { return Get().sounds[sound3dHandles[id]]; }
 };
 
 TEST_F(SoundEffects, LoadsEveryEffectAndTheCommonMusicInOrder) {
@@ -50,7 +50,7 @@ TEST_F(SoundEffects, VolumeFactorsAndRestartRules) {
       {20, false, -1, 1, 0},
   };
   for (const Case& c : cases) {
-    FakeShellKit::SoundState& s = Effect(c.id);
+    FakeGameKit::SoundState& s = Effect(c.id);
     s.playing = c.playingBefore;
     s.volume = -1;
     s.starts = s.stops = 0;
@@ -88,7 +88,7 @@ TEST_F(SoundEffects, PositionalEffectsByTheirRules) {
       {7, false, true, 25600}, {8, true, false, 0},   {9, true, true, 25600},  {11, false, true, 25600},
   };
   for (const Case& c : cases) {
-    FakeShellKit::SoundState& s = Positional(c.id);
+    FakeGameKit::SoundState& s = Positional(c.id);
     s.playing = c.playingBefore;
     s.starts = 0;
     s.range = 0;
@@ -109,7 +109,7 @@ TEST_F(SoundEffects, MusicFollowsTheSlot) {
   config.bgmVolume = 0.5f;
   musicSlot = MUSIC_TITLE;
   UpdateMusic();
-  FakeShellKit::SoundState& title = Get().sounds[bgmHandles[MUSIC_TITLE]];
+  FakeGameKit::SoundState& title = Get().sounds[bgmHandles[MUSIC_TITLE]];
   EXPECT_TRUE(title.playing);
   EXPECT_EQ(title.lastMode, 3);  // looped
   EXPECT_EQ(title.volume, 127);
@@ -142,7 +142,7 @@ TEST_F(SoundEffects, BossApproachFadesTheStageMusicOverAHundredFrames) {
   };
   const Case cases[] = {{0, 0, 0, true}, {2, 0, 0, true}, {1, 1, 0, false}, {1, 0, 1, false}, {3, 0, 0, false}};
   for (const Case& c : cases) {
-    bgmHandles[MUSIC_STAGE_THEME] = ShellKit::LoadSoundFile("Vyk/BGM/stage.ogg", 3, -1);
+    bgmHandles[MUSIC_STAGE_THEME] = GameKit::LoadSoundFile("Vyk/BGM/stage.ogg", 3, -1);
     stageIndex = c.stage;
     bossRecords[c.stage].bossFrame = 3600;
     talkActive = c.talk;
@@ -151,7 +151,7 @@ TEST_F(SoundEffects, BossApproachFadesTheStageMusicOverAHundredFrames) {
     musicSlot = MUSIC_STAGE_THEME;
     fadeLevel = 100;
     fadeActive = 0;
-    FakeShellKit::SoundState& theme = Get().sounds[bgmHandles[MUSIC_STAGE_THEME]];
+    FakeGameKit::SoundState& theme = Get().sounds[bgmHandles[MUSIC_STAGE_THEME]];
     std::vector<int> volumes;
     for (frameCounter = 3000; frameCounter < 3250; ++frameCounter) {
       UpdateMusic();
@@ -189,8 +189,8 @@ TEST_F(Fades, EndInAHundredFramesWithOrWithoutMusic) {
       {MUSIC_NONE, false, "no music slot"},
   };
   for (const Case& c : cases) {
-    FakeShellKit::Install();
-    FakeShellKit::Get().failSoundLoads = c.missingFile;
+    FakeGameKit::Install();
+    FakeGameKit::Get().failSoundLoads = c.missingFile;
     LoadSoundAssets();
     config.bgmVolume = 1.0f;
     musicSlot = c.slot;
@@ -200,7 +200,7 @@ TEST_F(Fades, EndInAHundredFramesWithOrWithoutMusic) {
     EXPECT_EQ(Kit::TestDriver::PresentCount() - before, 99) << c.what;
     EXPECT_EQ(musicSlot, MUSIC_NONE);
     EXPECT_LE(fadeLevel, 0);
-    EXPECT_TRUE(FakeShellKit::Get().liveBlankImages.empty()) << c.what << ": the snapshot was kept";
+    EXPECT_TRUE(FakeGameKit::Get().liveBlankImages.empty()) << c.what << ": the snapshot was kept";
   }
 }
 
@@ -213,7 +213,7 @@ TEST_F(Fades, EscCutsTheFadeShortAndKeepsTheMusic) {
     if (pump == 10) Kit::TestDriver::SetKey(0x01, true);
   });
   EXPECT_EQ(FadeOutTransition(), 1);
-  EXPECT_TRUE(FakeShellKit::Get().liveBlankImages.empty());
+  EXPECT_TRUE(FakeGameKit::Get().liveBlankImages.empty());
   EXPECT_EQ(musicSlot, MUSIC_TITLE);
   EXPECT_GT(fadeLevel, 80);
   EXPECT_LT(fadeLevel, 100);

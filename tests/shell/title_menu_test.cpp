@@ -8,7 +8,7 @@
 
 namespace {
 
-using FakeScreenKit::Get;
+using FakeGameKit::Get;
 
 class TitleMenu : public ScreenTest {
  protected:
@@ -47,7 +47,7 @@ TEST_F(TitleMenu, CursorSkipsTheTrophyItemOnlyWhileItIsLocked) {
 TEST_F(TitleMenu, LockedTrophyPlaneLeavesAGapAndPlanesAreReleasedOnLeaving) {
   for (int trophy : {0, 1}) {
     saveData.trophyFlags[0] = static_cast<uint8_t>(trophy);
-    FakeScreenKit::ClearLogs();
+    FakeGameKit::ClearLogs();
     Script({{KEY_X, 31, 32}});  // X confirms like Z
     EXPECT_EQ(RunTitleMenu(), TITLE_ITEM_STORY);
     // Per frame: the sphere and the octahedron, then the planes.
@@ -55,7 +55,7 @@ TEST_F(TitleMenu, LockedTrophyPlaneLeavesAGapAndPlanesAreReleasedOnLeaving) {
     const int planes = trophy ? 5 : 4;
     EXPECT_EQ(Get().modelDraws.size(), static_cast<size_t>(frames * (2 + planes))) << trophy;
     EXPECT_TRUE(Get().liveModels.empty()) << "the five planes go when the menu ends";
-    EXPECT_EQ(FakeShellKit::Get().modelLoads["Vyk/3D_models/Floor/chouhoukei.mv1"], trophy ? 10 : 5);
+    EXPECT_EQ(FakeGameKit::Get().modelLoads["Vyk/3D_models/Floor/chouhoukei.mv1"], trophy ? 10 : 5);
   }
 }
 
@@ -79,7 +79,7 @@ TEST_F(TitleMenu, StripeBackdropWithoutAPictureSizeDrawsNothing) {
   for (auto [w, h] : {std::pair{0, 0}, std::pair{64, 0}, std::pair{0, 64}}) {
     Get().imageWidth = w;
     Get().imageHeight = h;
-    FakeScreenKit::ClearLogs();
+    FakeGameKit::ClearLogs();
     const int subImages = Get().subImages;
     frameCounter = 12345;
     DrawStripeBackground();

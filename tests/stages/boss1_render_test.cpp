@@ -27,7 +27,7 @@ class Boss1RenderTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    FakeShellKit::Uninstall();  // the real kit draws here
+    FakeGameKit::Uninstall();  // the real kit draws here
     Kit::TestDriver::Enable();
     ASSERT_TRUE(PlaceholderFixture::OpenKitInDataSet(oldDir_)) << "the placeholder data set or the kit";
     opened_ = true;
@@ -38,7 +38,7 @@ class Boss1RenderTest : public StageTest {
       PlaceholderFixture::CloseKitInDataSet(oldDir_);
     }
     Kit::TestDriver::Disable();
-    FakeShellKit::Install();  // StageTest's TearDown takes it out again
+    FakeGameKit::Install();  // StageTest's TearDown takes it out again
     StageTest::TearDown();
   }
 

@@ -16,8 +16,8 @@
 #include "action/frame_timers.h"
 #include "enemies/enemy_groups.h"
 #include "enemies/field_objects.h"
+#include "services/game_kit.h"
 #include "stages/common_assets.h"
-#include "services/kit_adapter.h"
 #include "services/sound_manager.h"
 #include "stages/boss3.h"
 #include "stages/boss_framework.h"
@@ -77,7 +77,7 @@ class Boss3Test : public StageTest {
     soundRequest = 0;
     // Every sound id gets a handle of its own, so the log says which sound played.
     for (int id = 1; id < SOUND_EFFECT_COUNT; ++id) {
-      soundHandles[id] = ShellKit::LoadSoundFile(("se" + std::to_string(id)).c_str(), 1, 0);
+      soundHandles[id] = GameKit::LoadSoundFile(("se" + std::to_string(id)).c_str(), 1, 0);
     }
   }
 
@@ -103,10 +103,10 @@ class Boss3Test : public StageTest {
     FrameEvents e;
     e.state = Boss().state;
     e.t = Boss().stateTimer;
-    const size_t heard = FakeShellKit::Get().soundLog.size();
+    const size_t heard = FakeGameKit::Get().soundLog.size();
     UpdateBoss3();
     PlayRequestedSound();
-    const std::vector<std::string>& log = FakeShellKit::Get().soundLog;
+    const std::vector<std::string>& log = FakeGameKit::Get().soundLog;
     for (size_t i = heard; i < log.size(); ++i) {
       int id = 0;
       if (std::sscanf(log[i].c_str(), "start se%d", &id) == 1) e.sounds.push_back(id);
@@ -228,7 +228,7 @@ TEST_F(Boss3Test, SpawnsOnItsFrameWithRootDeepAndSegmentsAtTheHead) {
   EXPECT_DOUBLE_EQ(boss.yaw, kHalfPi);
   EXPECT_EQ(boss.knockbackKind, 0);
   EXPECT_EQ(musicSlot, 6);
-  EXPECT_EQ(FakeShellKit::Get().soundLog.back(), "start se15");
+  EXPECT_EQ(FakeGameKit::Get().soundLog.back(), "start se15");
 
   const BossPart& root = bossParts[0];
   EXPECT_EQ(root.active, 1);
@@ -649,7 +649,7 @@ TEST_F(Boss3Test, SandBlastStrikesThenBurstsTwentyFramesLater) {
   int strikes = 0;
   for (int t = 495; t <= 545; ++t) {
     boss.stateTimer = t;
-    const size_t before = FakeShellKit::Get().soundLog.size();
+    const size_t before = FakeGameKit::Get().soundLog.size();
     int bolts = 0;
     for (const LightningBolt& bolt : lightningBolts) bolts += bolt.active != 0;
     TriggerBoss3SandBlast(500);
@@ -659,8 +659,8 @@ TEST_F(Boss3Test, SandBlastStrikesThenBurstsTwentyFramesLater) {
       ++strikes;
       EXPECT_EQ(t, 500);
     }
-    for (size_t i = before; i < FakeShellKit::Get().soundLog.size(); ++i) heard[t].push_back(std::stoi(
-        FakeShellKit::Get().soundLog[i].substr(8)));
+    for (size_t i = before; i < FakeGameKit::Get().soundLog.size(); ++i) heard[t].push_back(std::stoi(
+        FakeGameKit::Get().soundLog[i].substr(8)));
     for (EnemyGroup& group : enemyGroups) {
       if (group.active == 1 && group.pattern == 110) {
         rings[t] += 1;

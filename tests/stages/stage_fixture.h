@@ -1,5 +1,5 @@
-// Fixture of the stage tests: the tables the stage world touches back at zero, the shell's
-// kit calls recorded by FakeShellKit (so sounds and loads never reach a device), and
+// Fixture of the stage tests: the tables the stage world touches back at zero, the game's
+// kit calls recorded by FakeGameKit (so sounds and loads never reach a device), and
 // RandomUpTo answered by a script (0 unless the test pushes draws).
 #pragma once
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "state/shared_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
-#include "tests/support/fake_shell_kit.h"
+#include "tests/support/fake_game_kit.h"
 #include "tests/support/random_script.h"
 
 namespace stage_test {
@@ -28,7 +28,7 @@ void ZeroTable(T (&table)[N]) {
 class StageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FakeShellKit::Install();
+    FakeGameKit::Install();
     ZeroTable(enemyGroups);
     ZeroTable(bulletGroups);
     ZeroTable(stageProps);
@@ -53,7 +53,7 @@ class StageTest : public ::testing::Test {
     particleSpeed = static_cast<double>(0.7f);
     groundTint = {0.7f, 0.6f, 0.2f};
   }
-  void TearDown() override { FakeShellKit::Uninstall(); }
+  void TearDown() override { FakeGameKit::Uninstall(); }
 
   TestRandom::ScriptedRandom random_{{}, 0};
 };

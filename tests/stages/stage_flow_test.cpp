@@ -72,7 +72,7 @@ TEST_F(StageLoopTest, PauseEscAndTheClosedWindowEndTheStage) {
   };
   for (const Case& c : cases) {
     config.talkScenes = c.talk ? 1 : 0;
-    FakeShellKit::Get().releaseAllImages = 0;
+    FakeGameKit::Get().releaseAllImages = 0;
     Player player(c.steps);
     bool playStarted = false;
     musicSlot = 0;
@@ -86,7 +86,7 @@ TEST_F(StageLoopTest, PauseEscAndTheClosedWindowEndTheStage) {
     EXPECT_EQ(RunStage(QuietCalls(0)), c.result) << c.what;
     Kit::TestDriver::SetKeyboardFailure(false);
     EXPECT_EQ(player.done(), c.steps.size()) << c.what;
-    EXPECT_EQ(FakeShellKit::Get().releaseAllImages, c.reloads) << c.what;
+    EXPECT_EQ(FakeGameKit::Get().releaseAllImages, c.reloads) << c.what;
     if (c.talk) {
       EXPECT_FALSE(playStarted) << c.what << ": no play frame ran";
     }

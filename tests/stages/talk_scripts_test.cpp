@@ -130,14 +130,14 @@ TEST_F(TalkScript, EndingFadeKeepsTheMusicVolumeInRange) {
   talkLine = 103;
   talkAdvanceAge = 0;
   fadeLevel = 20;
-  FakeShellKit::Get().volumeLog.clear();
+  FakeGameKit::Get().volumeLog.clear();
   for (int i = 0; i < 60; ++i) {
     Call(0, false);
     UpdateMusic();
   }
   EXPECT_LT(fadeLevel, -30);
-  ASSERT_FALSE(FakeShellKit::Get().volumeLog.empty());
-  for (int volume : FakeShellKit::Get().volumeLog) {
+  ASSERT_FALSE(FakeGameKit::Get().volumeLog.empty());
+  for (int volume : FakeGameKit::Get().volumeLog) {
     EXPECT_GE(volume, 0);
     EXPECT_LE(volume, 255);
   }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "action/frame_timers.h"
-#include "services/kit_adapter.h"
+#include "services/game_kit.h"
 #include "stage_loop_fixture.h"
 #include "stages/tutorial.h"
 #include "stages/tutorial_setup.h"
@@ -178,13 +178,13 @@ TEST_F(StageLoopTest, SuccessPictureThenTheTalkBlock) {
   static std::vector<Draw> draws;
   static int lastStrength = 0;
   draws.clear();
-  ShellKit::Ops& ops = ShellKit::CurrentOps();
-  const ShellKit::Ops saved = ops;
+  GameKit::Ops& ops = GameKit::CurrentOps();
+  const GameKit::Ops saved = ops;
   ops.SetBlendMode = [](int, int strength) {
     lastStrength = strength;
     return 0;
   };
-  ops.DrawImageRotated = [](int x, int y, double scale, double, ObjectHandle image, int) {
+  ops.DrawImageRotated = [](int x, int y, double scale, double, ObjectHandle image, int, int, int) {
     if (x == 640 && y == 360) draws.push_back({lastStrength, scale, image});
     return 0;
   };
@@ -193,7 +193,7 @@ TEST_F(StageLoopTest, SuccessPictureThenTheTalkBlock) {
   for (int action : {ACTION_FRONT_MOVE, ACTION_BACK_MOVE, ACTION_RIGHT_MOVE, ACTION_LEFT_MOVE}) {
     actionBits |= 1 << action;
   }
-  const size_t textsBefore = FakeShellKit::Get().texts.size();
+  const size_t textsBefore = FakeGameKit::Get().texts.size();
   UpdateTutorialTask();
   ASSERT_EQ(taskSucceeded, 1);
   while (successAge < 120) {
@@ -201,7 +201,7 @@ TEST_F(StageLoopTest, SuccessPictureThenTheTalkBlock) {
     UpdateTutorialTask();
   }
   ops = saved;
-  EXPECT_EQ(FakeShellKit::Get().texts.size(), textsBefore) << "no instruction while the success shows";
+  EXPECT_EQ(FakeGameKit::Get().texts.size(), textsBefore) << "no instruction while the success shows";
   ASSERT_EQ(draws.size(), 119u);
   EXPECT_EQ(draws.front().strength, 253);
   EXPECT_DOUBLE_EQ(draws.front().scale, 2.01);
@@ -273,8 +273,8 @@ TEST_F(StageLoopTest, TalkBlocksRunToTheirEndAndSetTheNextStep) {
 TEST_F(StageLoopTest, HintsEaseUpFadeInAndFadeOut) {
   static std::vector<int> strengths;
   strengths.clear();
-  ShellKit::Ops& ops = ShellKit::CurrentOps();
-  const ShellKit::Ops saved = ops;
+  GameKit::Ops& ops = GameKit::CurrentOps();
+  const GameKit::Ops saved = ops;
   ops.SetBlendMode = [](int mode, int strength) {
     if (mode == 1) strengths.push_back(strength);
     return 0;
@@ -495,8 +495,8 @@ TEST_F(StageLoopTest, TutorialResetKeepsWhatTheStageResetWouldClear) {
 TEST_F(StageLoopTest, TutorialPicturesOfTheLastRunAreReleased) {
   static std::vector<ObjectHandle> released;
   released.clear();
-  ShellKit::Ops& ops = ShellKit::CurrentOps();
-  const ShellKit::Ops saved = ops;
+  GameKit::Ops& ops = GameKit::CurrentOps();
+  const GameKit::Ops saved = ops;
   ops.ReleaseHandle = [](ObjectHandle h) {
     released.push_back(h);
     return 0;

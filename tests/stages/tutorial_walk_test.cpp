@@ -105,7 +105,7 @@ TEST_F(StageLoopTest, TutorialFromTheOptionsMenuReturnsByItsWayOut) {
     std::filesystem::remove(PathOf("config.dat"));
     config.tutorialPending = c.pending;
     musicSlot = 0;
-    FakeShellKit::Get().releaseAllImages = 0;
+    FakeGameKit::Get().releaseAllImages = 0;
     TutorialPlayer player;
     player.LeaveAtOnce(c.downs);
     bool inTutorial = false;
@@ -129,14 +129,14 @@ TEST_F(StageLoopTest, TutorialFromTheOptionsMenuReturnsByItsWayOut) {
           }
         },
         20000);
-    const size_t textsBefore = FakeShellKit::Get().texts.size();
+    const size_t textsBefore = FakeGameKit::Get().texts.size();
     EXPECT_EQ(RunOptionsMenu(), c.result) << c.what;
-    for (size_t i = textsBefore; i < FakeShellKit::Get().texts.size(); ++i) {
-      if (FakeShellKit::Get().texts[i].find("OPTION") != std::string::npos) ++noticeTexts;
+    for (size_t i = textsBefore; i < FakeGameKit::Get().texts.size(); ++i) {
+      if (FakeGameKit::Get().texts[i].find("OPTION") != std::string::npos) ++noticeTexts;
     }
     EXPECT_TRUE(inTutorial) << c.what;
     EXPECT_EQ(backInOptions, c.backInOptions) << c.what;
-    EXPECT_EQ(FakeShellKit::Get().releaseAllImages, c.reloads) << c.what;
+    EXPECT_EQ(FakeGameKit::Get().releaseAllImages, c.reloads) << c.what;
     EXPECT_EQ(std::filesystem::exists(PathOf("config.dat")), c.written) << c.what;
     EXPECT_EQ(config.tutorialPending, c.written ? 0 : c.pending) << c.what;
     EXPECT_EQ(noticeTexts > 0, c.notice) << c.what;
