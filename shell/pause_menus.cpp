@@ -104,7 +104,7 @@ int RunPauseMenu() {
       if (ConfirmHeld()) {
         if (!titleSelected) return SCENE_CONTINUE;
         if (FadeOutTransition() == 1) return SCENE_QUIT;
-        saveData.accumulatedScore += score;
+        AddToAccumulatedScore(score);
         WriteSaveFile();
         score = 0;
         return SCENE_TITLE;
@@ -171,7 +171,7 @@ int RunRetryMenu() {
       }
       if (ConfirmHeld()) {
         if (selection == SCENE_GAME_OVER) return FadeOutTransition() == 1 ? SCENE_QUIT : SCENE_GAME_OVER;
-        saveData.accumulatedScore += score;
+        AddToAccumulatedScore(score);
         WriteSaveFile();
         itemGauge = 0;
         cheeseStock = std::max(cheeseStock, 3);

@@ -274,7 +274,7 @@ void RunGameOverSequence() {
   fadeLevel = 100;
   musicSlot = MUSIC_GAME_OVER;
   UpdateMusic();
-  saveData.accumulatedScore += score;
+  AddToAccumulatedScore(score);
   WriteSaveFile();
   score = 0;
   for (;;) {

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/drawing.h"
 #include "platform/services.h"
@@ -198,6 +200,12 @@ void SetDefaultSaveData() {
     saveData.stageRank[s] = RANK_NONE;
     saveData.stageDate[s] = DateRecord{now.year, now.month, now.day, now.hour, now.minute, now.second};
   }
+}
+
+void AddToAccumulatedScore(int32_t runScore) {
+  const int64_t sum = int64_t{saveData.accumulatedScore} + runScore;
+  saveData.accumulatedScore = static_cast<int32_t>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void ReadSaveFile() {

@@ -28,6 +28,9 @@ void ReadConfigFile();
 bool WriteConfigFile();
 void ReadSaveFile();
 bool WriteSaveFile();
+// Adds a run's score to the accumulated total of "save.dat". The total stops at the ends
+// of its 32-bit field instead of wrapping round.
+void AddToAccumulatedScore(int32_t runScore);
 // The defaults of a missing file.
 void SetDefaultConfig();
 void SetDefaultSaveData();

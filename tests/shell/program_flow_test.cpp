@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "platform/services.h"
 #include "shell/key_bindings.h"
@@ -357,6 +358,18 @@ TEST_F(Flow, GameOverSequenceSavesShowsItsPictureAndReloads) {
   EXPECT_EQ(fake.releaseAllImages, 1);
   EXPECT_EQ(fake.releaseAllModels, 1);
   EXPECT_EQ(fake.imageLoads.at("Vyk/img/system/logo.png"), 1);
+}
+
+TEST_F(Flow, GameOverAddsToAFullTotalWithoutWrappingRound) {
+  ReadSaveFile();
+  saveData.accumulatedScore = std::numeric_limits<int32_t>::max();
+  score = 100;
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  RunGameOverSequence();
+  Kit::TestDriver::SetDrawingSuppressed(false);
+  SaveRecord onDisk{};
+  std::memcpy(&onDisk, ReadBytes(PathOf("save.dat")).data(), sizeof(onDisk));
+  EXPECT_EQ(onDisk.accumulatedScore, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(Flow, ClosingTheWindowDuringGameOverSkipsTheReloadButKeepsTheSave) {

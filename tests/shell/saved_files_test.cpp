@@ -232,6 +232,22 @@ TEST_F(SavedFiles, SaveRoundTripsAndShortSaveKeepsTheRest) {
   EXPECT_EQ(saveData.stageRank[0], RANK_S);
 }
 
+TEST_F(SavedFiles, AccumulatedScoreStopsAtTheEndsOfItsField) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t total, run, want;
+  } cases[] = {
+      {100, 1234, 1334}, {kMax, 100, kMax}, {kMax - 100, 100, kMax}, {kMax - 100, 101, kMax},
+      {kMax, kMax, kMax}, {5, -10, -5}, {kMin + 5, -10, kMin},
+  };
+  for (const auto& c : cases) {
+    saveData.accumulatedScore = c.total;
+    AddToAccumulatedScore(c.run);
+    EXPECT_EQ(saveData.accumulatedScore, c.want) << c.total << " + " << c.run;
+  }
+}
+
 TEST_F(SavedFiles, OutOfRangeRanksReadAsNoRank) {
   MakeFolder();
   SetDefaultSaveData();
