@@ -32,6 +32,11 @@ void SetKey(int scanCode, bool held) {
 }
 void ReleaseAllKeys() { std::memset(State().keys, 0, sizeof(State().keys)); }
 
+void SetDisplayArea(int width, int height) {
+  State().displayWidth = std::max(width, 0);
+  State().displayHeight = std::max(height, 0);
+}
+
 void SetPadCount(int count) { State().padCount = count < 0 ? 0 : (count > 16 ? 16 : count); }
 
 void SetPadState(int padNumber, const PadRawState& state) {

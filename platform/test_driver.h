@@ -47,6 +47,11 @@ void SetFrameCallback(FrameCallback callback);
 int64_t PumpCount();
 int64_t PresentCount();
 
+// A pretend display with this much room for the window (its usable area less the window's
+// frame), to which the window scale is fitted as to a real one. 0 x 0, the default: the
+// video driver's display, and none under the offscreen driver, whose screen is made up.
+void SetDisplayArea(int width, int height);
+
 // The window counts as closing from the next PumpMessages on.
 void RequestWindowClose();
 

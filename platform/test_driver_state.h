@@ -32,6 +32,8 @@ struct DriverState {
   PadRawState pads[16] = {};      // the scripted pads as they are now
   PadRawState padsSeen[16] = {};  // as the kit last sampled them
   std::vector<ScheduledInput> scheduled;  // in the order of their moments
+  int displayWidth = 0;   // a pretend display's room for the window; 0: none
+  int displayHeight = 0;
   bool windowCapture = false;
   std::vector<uint8_t> windowPicture;  // RGBA8, bottom row first, as GL reads it
   int windowWidth = 0;

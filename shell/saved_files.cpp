@@ -54,8 +54,15 @@ void ReportWriteFailure(const char* fileName, const char* utf8Message) {
 
 bool IsFiniteIn(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
-// The largest window scale read back from a file; anything above is a damaged value.
+// The window scales read back from a file. Below the smallest the window would be under
+// 320x180, too small to use or even to find again; above the largest the value is damage.
+// Either reads as 1.0. A large scale within the range is fitted to the display by the kit.
+constexpr double kMinWindowScale = 320.0 / 1280.0;
 constexpr double kMaxWindowScale = 16.0;
+
+bool UsableWindowScale(double scale) {
+  return std::isfinite(scale) && scale >= kMinWindowScale && scale <= kMaxWindowScale;
+}
 
 // A field counts as read when any of its bytes came from the file.
 bool FieldTouched(size_t offset, size_t bytesRead) { return bytesRead > offset; }
@@ -174,9 +181,8 @@ void ReadConfigFile() {
     Kit::LogLine("config.dat: effect volume out of range, using the default");
     config.seVolume = 1.0f;
   }
-  if (FieldTouched(offsetof(ConfigRecord, windowScale), got) &&
-      !(std::isfinite(config.windowScale) && config.windowScale > 0.0 && config.windowScale <= kMaxWindowScale)) {
-    Kit::LogLine("config.dat: window scale out of range, using the default");
+  if (FieldTouched(offsetof(ConfigRecord, windowScale), got) && !UsableWindowScale(config.windowScale)) {
+    Kit::LogLine("config.dat: window scale %g out of range, using 1.0", config.windowScale);
     config.windowScale = 1.0;
   }
 }

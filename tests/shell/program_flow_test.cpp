@@ -186,21 +186,44 @@ TEST_F(Program, EscDuringTheSplashWritesTheDefaultConfigAndEnds) {
   EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes());
 }
 
+// The scale read back from the window at the end is the one the boot applied: the saved
+// one when its window fits the display, 1.0 for one whose window would be under 320x180,
+// and the largest that fits for one too large. What is written back reads back as it is.
 TEST_F(Program, SavedWindowSettingsAreAppliedAtBoot) {
+  const struct {
+    double scale;
+    int areaWidth, areaHeight;  // the display's room for the window; 0: no display to fit
+    double inUse;
+  } cases[] = {
+      {0.5, 0, 0, 0.5},          {1.0 / 1280.0, 0, 0, 1.0},          {16.0, 1280, 680, 1208.0 / 1280.0},
+      {16.0, 1920, 1040, 1848.0 / 1280.0}, {1208.0 / 1280.0, 1280, 680, 1208.0 / 1280.0}, {1.0, 1920, 1040, 1.0},
+  };
   MakeFolder();
-  ConfigRecord saved{};
-  saved.talkScenes = 0;
-  saved.screenMode = SCREEN_MODE_WINDOW;
-  saved.aimMode = AIM_MODE_HOLD;
-  saved.bgmVolume = 0.25f;
-  saved.seVolume = 0.5f;
-  saved.windowScale = 0.5;
-  WriteBytes(PathOf("config.dat"), &saved, sizeof(saved));
-  SetFrameScript([](int64_t) { SetKey(0x01, true); });
-  EXPECT_EQ(WinMain(), 0);
-  // The scale read back from the window at the end is the one the boot applied.
-  EXPECT_EQ(ReadBytes(PathOf("config.dat")),
-            std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&saved), reinterpret_cast<uint8_t*>(&saved) + 32));
+  for (const auto& c : cases) {
+    ConfigRecord saved{};
+    saved.talkScenes = 0;
+    saved.screenMode = SCREEN_MODE_WINDOW;
+    saved.aimMode = AIM_MODE_HOLD;
+    saved.bgmVolume = 0.25f;
+    saved.seVolume = 0.5f;
+    saved.windowScale = c.scale;
+    for (int boot = 0; boot < 2; ++boot) {
+      WriteBytes(PathOf("config.dat"), &saved, sizeof(saved));
+      Kit::TestDriver::Enable();
+      Kit::TestDriver::SetDrawingSuppressed(true);
+      Kit::TestDriver::SetDisplayArea(c.areaWidth, c.areaHeight);
+      SetFrameScript([](int64_t) { SetKey(0x01, true); });
+      EXPECT_EQ(WinMain(), 0);
+      ConfigRecord written{};
+      const std::vector<uint8_t> bytes = ReadBytes(PathOf("config.dat"));
+      ASSERT_EQ(bytes.size(), sizeof(written));
+      std::memcpy(&written, bytes.data(), sizeof(written));
+      saved.windowScale = c.inUse;
+      EXPECT_EQ(std::memcmp(&written, &saved, sizeof(saved)), 0)
+          << c.scale << " on " << c.areaWidth << "x" << c.areaHeight << ", boot " << boot << ": wrote "
+          << written.windowScale;
+    }
+  }
 }
 
 TEST_F(Program, BootsAndQuitsOnTheRealKitWithEveryAssetMissing) {

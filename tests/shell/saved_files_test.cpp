@@ -126,7 +126,15 @@ TEST_F(SavedFiles, DamagedConfigNumbersFallBackToDefaults) {
       {1.0f, 0.0f, 0.0, 1.0f, 0.0f, 1.0},
       {0.5f, 0.5f, std::nan(""), 0.5f, 0.5f, 1.0},
       {0.5f, 0.5f, 1e9, 0.5f, 0.5f, 1.0},
+      // A window under 320x180 is no window: such a scale reads as 1.0, one just large
+      // enough reads as it is.
+      {0.5f, 0.5f, 1.0 / 1280.0, 0.5f, 0.5f, 1.0},
+      {0.5f, 0.5f, 0.2499, 0.5f, 0.5f, 1.0},
+      {0.5f, 0.5f, 0.25, 0.5f, 0.5f, 0.25},
+      {0.5f, 0.5f, -std::numeric_limits<double>::denorm_min(), 0.5f, 0.5f, 1.0},
+      {0.5f, 0.5f, 16.0, 0.5f, 0.5f, 16.0},
   };
+
   MakeFolder();
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = Bytes().u8(1).u8(0).u8(0, 2).i32(17).i32(0).i32(19).f32(c.bgm).f32(c.se).f64(c.scale).v;
