@@ -226,11 +226,59 @@ TEST_F(Program, SavedWindowSettingsAreAppliedAtBoot) {
   }
 }
 
-TEST_F(Program, BootsAndQuitsOnTheRealKitWithEveryAssetMissing) {
+// Lit pixels of the last presented picture in rows top .. bottom - 1.
+size_t LitPixels(int top, int bottom) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!Kit::TestDriver::ReadPresentedPicture(rgba, w, h)) return 0;
+  size_t lit = 0;
+  for (int y = top; y < bottom && y < h; ++y) {
+    for (int x = 0; x < w; ++x) lit += rgba[(static_cast<size_t>(y) * w + x) * 4] > 128 ? 1 : 0;
+  }
+  return lit;
+}
+
+// Where the boot cannot read its pictures (here there is no data at all) the window says so
+// in text of its own, from the headline down to the command that makes a stand-in data set,
+// until Esc or the window's close; the program then ends as it always does.
+TEST_F(Program, WithoutItsDataTheWindowSaysWhereItLookedUntilEscOrClose) {
+  namespace fs = std::filesystem;
   FakeShellKit::Uninstall();  // the kit's own image, text and sound calls
-  QuitThroughTheTitleMenu(381);
-  EXPECT_EQ(WinMain(), 0);
-  EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes());
+  const fs::path oldDir = fs::current_path();
+  const fs::path dir = fs::path(root_) / "no data here";
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  for (const bool byClose : {false, true}) {
+    SCOPED_TRACE(byClose ? "closed" : "Esc");
+    fs::remove(PathOf("config.dat"));
+    Kit::TestDriver::Enable();
+    static size_t headline, command;
+    static int64_t endAt;
+    static bool close;
+    headline = command = 0;
+    endAt = -1;
+    close = byClose;
+    SetFrameScript(
+        [](int64_t) {
+          // Once the text shows (after the loading screen), the player reads it and leaves.
+          if (endAt < 0 && PresentCount() % 4 == 1 && LitPixels(180, 220) > 300) {
+            headline = LitPixels(180, 220);
+            command = LitPixels(410, 440);
+            endAt = PresentCount() + 5;
+          }
+          if (endAt >= 0 && PresentCount() >= endAt) {
+            if (close) Kit::TestDriver::RequestWindowClose();
+            else SetKey(0x01, true);
+          }
+        },
+        1000);
+    EXPECT_EQ(WinMain(), 0);
+    EXPECT_GT(headline, 300u) << "the headline is drawn";
+    EXPECT_GT(command, 300u) << "the run command is drawn";
+    EXPECT_LE(PresentCount(), endAt + 1) << "the screen ends at once";
+    EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes()) << "an orderly end";
+  }
+  fs::current_path(oldDir);
 }
 
 TEST_F(Program, KitThatCannotStartEndsWithMinusOneWritingNothing) {
