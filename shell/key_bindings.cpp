@@ -157,8 +157,8 @@ std::string FormatKeyConfigText() {
 
 int WriteKeyConfigFile(const std::string& path) {
   std::string text = FormatKeyConfigText();
-  if (WriteSavedFile(path, text.data(), text.size())) return 1;
-  Kit::LogLine("Could not write %s; the previous file is kept", path.c_str());
-  ShowNoticeScreen(Kit::Utf8ToCp932("キーコンフィグデータの書き出しに失敗しました。").c_str());
+  std::string why;
+  if (WriteSavedFile(path, text.data(), text.size(), &why)) return 1;
+  ReportWriteFailure(path, why, "キーコンフィグデータの書き出しに失敗しました。");
   return 0;
 }

@@ -44,12 +44,13 @@ bool MakeFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void ReportWriteFailure(const char* fileName, const char* utf8Message) {
-  Kit::LogLine("Could not write %s; the previous file is kept", fileName);
-  // Fixed messages are kept in code page 932; the text goes into a 256-byte buffer.
-  char message[256];
-  std::snprintf(message, sizeof(message), "%s", Kit::Utf8ToCp932(utf8Message).c_str());
-  ShowNoticeScreen(message);
+// What is left at the path of a file that could not be written.
+const char* WhatIsLeft(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "there was no previous file";
+  if (S_ISDIR(st.st_mode)) return "a folder of that name is in its place";
+  if (!S_ISREG(st.st_mode)) return "something other than a file is in its place";
+  return "the previous file is kept";
 }
 
 bool IsFiniteIn(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
@@ -117,23 +118,30 @@ bool ReadSavedFile(const std::string& path, void* dst, size_t maxBytes, size_t& 
   return true;
 }
 
-bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
+bool WriteSavedFile(const std::string& path, const void* data, size_t size, std::string* why) {
   // The folder is made again if it went missing while the game ran, so the record is not
   // lost to a deleted folder.
   if (path.rfind(UserDataFolder() + "/", 0) == 0) CreateUserDataFolder();
   std::string temp = path + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
+  const char* step = "cannot make a file in its folder";
+  auto fail = [&] {
+    if (why) *why = std::string(step) + " (" + std::strerror(errno) + ")";
+    return false;
+  };
   int fd = mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) return fail();
   fchmod(fd, 0644);
   const auto* in = static_cast<const uint8_t*>(data);
   size_t written = 0;
   bool ok = true;
+  step = "cannot write it";
   while (written < size) {
     ssize_t n = write(fd, in + written, size - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
       ok = false;
       break;
     }
@@ -141,9 +149,27 @@ bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
   }
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
-  if (ok && rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(name.data());
-  return ok;
+  if (ok && rename(name.data(), path.c_str()) != 0) {
+    step = "cannot put it in place";
+    ok = false;
+  }
+  if (!ok) {
+    const int error = errno;
+    unlink(name.data());
+    errno = error;
+    return fail();
+  }
+  return true;
+}
+
+void ReportWriteFailure(const std::string& path, const std::string& why, const char* utf8Message) {
+  // Said on standard error too: a window closed by its close button cannot show the notice.
+  Kit::LogLine("Could not write %s: %s; %s", path.c_str(), why.c_str(), WhatIsLeft(path));
+  std::fprintf(stderr, "Could not write %s: %s; %s.\n", path.c_str(), why.c_str(), WhatIsLeft(path));
+  // Fixed messages are kept in code page 932; the text goes into a 256-byte buffer.
+  char message[256];
+  std::snprintf(message, sizeof(message), "%s", Kit::Utf8ToCp932(utf8Message).c_str());
+  ShowNoticeScreen(message);
 }
 
 void LoadPersistentData() {
@@ -188,8 +214,10 @@ void ReadConfigFile() {
 }
 
 bool WriteConfigFile() {
-  if (WriteSavedFile(SavedFilePath(kConfigFileName), &config, sizeof(config))) return true;
-  ReportWriteFailure(kConfigFileName, "コンフィグデータの書き出しに失敗しました。");
+  const std::string path = SavedFilePath(kConfigFileName);
+  std::string why;
+  if (WriteSavedFile(path, &config, sizeof(config), &why)) return true;
+  ReportWriteFailure(path, why, "コンフィグデータの書き出しに失敗しました。");
   return false;
 }
 
@@ -234,8 +262,10 @@ void ReadSaveFile() {
 }
 
 bool WriteSaveFile() {
-  if (WriteSavedFile(SavedFilePath(kSaveFileName), &saveData, sizeof(saveData))) return true;
-  ReportWriteFailure(kSaveFileName, "セーブデータの書き出しに失敗しました。");
+  const std::string path = SavedFilePath(kSaveFileName);
+  std::string why;
+  if (WriteSavedFile(path, &saveData, sizeof(saveData), &why)) return true;
+  ReportWriteFailure(path, why, "セーブデータの書き出しに失敗しました。");
   return false;
 }
 
@@ -249,6 +279,9 @@ int ShowNoticeScreen(const char* message) {
   ShellKit::SetDrawTint(255, 255, 255);
   int strength = 255;
   int halfWidth = 0;
+  // An Esc still held from what led here (the Esc that quits, before the settings are
+  // written) would end the notice unseen: Esc counts once it has been let go.
+  bool escCounts = !EscHeld();
   for (int k = 0;; ++k) {
     int start = 0;
     if (!BeginFrame(start)) return SCENE_CONTINUE;
@@ -266,7 +299,8 @@ int ShowNoticeScreen(const char* message) {
     }
     Kit::PresentFrame();
     if (strength > 128) strength -= 8;
-    if (EscHeld()) return SCENE_QUIT;
+    if (!EscHeld()) escCounts = true;
+    if (escCounts && EscHeld()) return SCENE_QUIT;
     if (k > 60 && ConfirmHeld()) {
       soundRequest = 8;
       PlayRequestedSound();

@@ -281,6 +281,29 @@ TEST_F(Program, WithoutItsDataTheWindowSaysWhereItLookedUntilEscOrClose) {
   fs::current_path(oldDir);
 }
 
+// A settings file that cannot be written at the orderly end (a folder is in its place) is
+// reported on the notice before the window closes: the Esc that quit does not also close
+// the notice; it shows its message and ends on a fresh Esc.
+TEST_F(Program, ConfigThatCannotBeWrittenAtTheEndIsShownBeforeTheWindowCloses) {
+  std::filesystem::create_directories(PathOf("config.dat"));
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  // Esc held on the title from present 370 to 379, then pressed again at 460.
+  SetFrameScript([](int64_t) {
+    const int64_t p = PresentCount();
+    SetKey(0x01, (p >= 370 && p < 380) || p >= 460);
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const auto& texts = FakeShellKit::Get().texts;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Kit::Utf8ToCp932("コンフィグデータの書き出しに失敗しました。")),
+            texts.end());
+  EXPECT_EQ(PresentCount(), 461);
+  EXPECT_NE(err.find("Could not write " + PathOf("config.dat")), std::string::npos) << err;
+  EXPECT_NE(err.find("a folder of that name is in its place"), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::is_directory(PathOf("config.dat")));
+}
+
 TEST_F(Program, KitThatCannotStartEndsWithMinusOneWritingNothing) {
   setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
   EXPECT_EQ(WinMain(), -1);

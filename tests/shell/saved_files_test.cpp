@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include <csignal>
@@ -134,7 +135,6 @@ TEST_F(SavedFiles, DamagedConfigNumbersFallBackToDefaults) {
       {0.5f, 0.5f, -std::numeric_limits<double>::denorm_min(), 0.5f, 0.5f, 1.0},
       {0.5f, 0.5f, 16.0, 0.5f, 0.5f, 16.0},
   };
-
   MakeFolder();
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = Bytes().u8(1).u8(0).u8(0, 2).i32(17).i32(0).i32(19).f32(c.bgm).f32(c.se).f64(c.scale).v;
@@ -191,6 +191,58 @@ TEST_F(SavedFiles, WriteThatRunsOutOfRoomKeepsTheOldFileWhole) {
   int entries = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(Folder())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// A failed write says in the log, and on standard error, why it failed and what is left
+// at the file's path, truly for each case.
+TEST_F(SavedFiles, FailedWriteSaysWhatIsLeftInItsPlace) {
+  namespace fs = std::filesystem;
+  signal(SIGXFSZ, SIG_IGN);
+  const struct {
+    const char* name;
+    std::function<void(const std::string& file)> setUp;
+    const char* left;
+  } cases[] = {
+      {"too large to fit",
+       [](const std::string& file) {
+         WriteBytes(file, "old", 3);
+         rlimit small{};
+         getrlimit(RLIMIT_FSIZE, &small);
+         small.rlim_cur = 200;  // the 284-byte write fails part way; the log line fits
+         setrlimit(RLIMIT_FSIZE, &small);
+       },
+       "the previous file is kept"},
+      {"folder in its place", [](const std::string& file) { fs::create_directories(file); },
+       "a folder of that name is in its place"},
+      {"no folder to write in",
+       [this](const std::string&) {
+         fs::remove_all(root_ + "/KvoHX");
+         WriteBytes(root_ + "/KvoHX", "x", 1);  // a file where the folder would be made
+       },
+       "there was no previous file"},
+  };
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  for (const auto& c : cases) {
+    fs::remove_all(root_ + "/KvoHX");
+    Kit::SetLogPath(root_ + "/Log.txt");
+    fs::remove(root_ + "/Log.txt");
+    MakeFolder();
+    c.setUp(PathOf("save.dat"));
+    testing::internal::CaptureStderr();
+    const bool written = WriteSaveFile();
+    const std::string err = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    Kit::SetLogPath("");
+    EXPECT_FALSE(written) << c.name;
+    const std::vector<uint8_t> logBytes = ReadBytes(root_ + "/Log.txt");
+    const std::string log(logBytes.begin(), logBytes.end());
+    for (const std::string& text : {log, err}) {
+      EXPECT_NE(text.find("Could not write " + PathOf("save.dat") + ": "), std::string::npos) << c.name << ": " << text;
+      EXPECT_NE(text.find(c.left), std::string::npos) << c.name << ": " << text;
+    }
+  }
+  fs::remove(root_ + "/KvoHX");
 }
 
 TEST_F(SavedFiles, MissingSaveGivesDefaultsAndItsExactBytes) {
