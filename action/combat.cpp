@@ -10,7 +10,7 @@
 #include "action/camera.h"
 #include "action/effects.h"
 #include "platform/services.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/field_objects.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/services.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"

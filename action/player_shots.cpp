@@ -14,7 +14,7 @@
 #include "platform/drawing.h"
 #include "platform/scene.h"
 #include "platform/services.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"

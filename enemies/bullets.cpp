@@ -10,7 +10,7 @@
 #include "enemies/enemy_motion.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"

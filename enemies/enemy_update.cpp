@@ -11,7 +11,7 @@
 #include "enemies/enemy_behaviours.h"
 #include "enemies/enemy_motion.h"
 #include "platform/scene.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
 #include "state/sound_state.h"

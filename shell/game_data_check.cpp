@@ -8,9 +8,9 @@
 
 #include "platform/drawing.h"
 #include "platform/services.h"
-#include "shell/frame_loop.h"
-#include "shell/kit_adapter.h"
-#include "shell/screen_kit.h"
+#include "services/frame_loop.h"
+#include "services/kit_adapter.h"
+#include "services/screen_kit.h"
 #include "state/asset_tables.h"
 
 namespace {

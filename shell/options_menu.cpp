@@ -6,14 +6,15 @@
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
-#include "shell/common_assets.h"
-#include "shell/frame_loop.h"
-#include "shell/kit_adapter.h"
-#include "shell/menu_input.h"
-#include "shell/saved_files.h"
-#include "shell/screen_kit.h"
+#include "services/frame_loop.h"
+#include "services/kit_adapter.h"
+#include "services/menu_input.h"
+#include "services/saved_files.h"
+#include "services/screen_kit.h"
+#include "services/sound_manager.h"
 #include "shell/screens.h"
-#include "shell/sound_manager.h"
+#include "shell/stage_entries.h"
+#include "stages/common_assets.h"
 #include "stages/stage_loops.h"
 #include "state/asset_tables.h"
 #include "state/saved_records.h"
@@ -298,7 +299,7 @@ int RunOptionsMenu() {
           case 6: {
             PlaySoundNow(4);
             FadeOutTransition();
-            const int r = RunTutorial();
+            const int r = stageEntries.tutorial();
             if (r == SCENE_NEXT) {
               // The tutorial read the stage set over the title's models and pictures: the
               // common set is read again, as on every other way from the play back to the

@@ -8,14 +8,16 @@
 #include "platform/input.h"
 #include "platform/services.h"
 #include "platform/system.h"
-#include "shell/common_assets.h"
-#include "shell/frame_loop.h"
+#include "services/frame_loop.h"
+#include "services/key_bindings.h"
+#include "services/kit_adapter.h"
+#include "services/saved_files.h"
+#include "services/sound_manager.h"
 #include "shell/game_data_check.h"
-#include "shell/key_bindings.h"
-#include "shell/kit_adapter.h"
-#include "shell/saved_files.h"
 #include "shell/screens.h"
-#include "shell/sound_manager.h"
+#include "shell/stage_entries.h"
+#include "stages/common_assets.h"
+#include "stages/pause_menus.h"
 #include "stages/stage_loops.h"
 #include "state/asset_tables.h"
 #include "state/player_state.h"
@@ -241,12 +243,12 @@ int RunStoryMode() {
   int result = SCENE_TITLE;
   if (config.talkScenes == 1 && !RunPrologue(result)) return result;
   if (config.tutorialPending == 1) {
-    const int r = RunTutorial();
+    const int r = stageEntries.tutorial();
     if (r == SCENE_TITLE || r == SCENE_GAME_OVER || r == SCENE_QUIT) return r;
   }
-  if (!RunStageInStory(RunStage1, result)) return result;
-  if (!RunStageInStory(RunStage2, result)) return result;
-  if (!RunStageInStory(RunStage3, result)) return result;
+  if (!RunStageInStory(stageEntries.stage1, result)) return result;
+  if (!RunStageInStory(stageEntries.stage2, result)) return result;
+  if (!RunStageInStory(stageEntries.stage3, result)) return result;
   return RunEndPicture();
 }
 

@@ -42,24 +42,11 @@ int CaptureBindingInput(int action);
 void FormatBindingName(int action, char* text, size_t textSize);
 void DrawKeyConfigPage(int cursor, int mode);
 
-// Pause menu: SCENE_CONTINUE, SCENE_TITLE or SCENE_QUIT.
-int RunPauseMenu();
-// Retry menu: SCENE_RETRY_BOSS, SCENE_RESTART_STAGE, SCENE_GAME_OVER or SCENE_QUIT.
-int RunRetryMenu();
-void ResetStageToBoss();
-
-// Talk window and prologue.
-void AdvanceTalkLine();
-void DrawTalkWindow();
+// Prologue.
 void LoadPrologueAssets();
 void SetupPrologueScene();
 bool RunPrologueTalk();
 void DrawPrologueSprites();
-
-// Results, the eliminated-all check and the records screen.
-void CheckEliminatedAll(int lastWaveFrame);
-bool RunStageResults();
-void DrawResultsBackground();
 
 // Extras: trophy room and music room.
 void InitMusicRoomTracks();
@@ -67,3 +54,6 @@ void DrawTrophyDetails(int cell);
 void DrawMusicRoom(int selected);
 void DrawSpectrum();
 void PlayMusicRoomTrack(int track);
+
+// Plays an effect at once.
+void PlaySoundNow(int id);

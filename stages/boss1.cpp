@@ -10,7 +10,7 @@
 #include "action/effects.h"
 #include "enemies/enemy_motion.h"
 #include "enemies/field_objects.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "stages/boss_framework.h"
 #include "stages/props_weather.h"
 #include "state/player_state.h"

@@ -16,7 +16,7 @@
 #include "model/model_settings.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "stages/boss3_attacks.h"
 #include "stages/boss_framework.h"
 #include "state/combat_pools.h"

@@ -11,7 +11,7 @@
 #include "model/model_settings.h"
 #include "platform/drawing.h"
 #include "platform/text.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/player_state.h"

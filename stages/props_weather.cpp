@@ -11,7 +11,7 @@
 #include "platform/drawing.h"
 #include "platform/scene.h"
 #include "platform/services.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "stages/scenery.h"
 #include "state/asset_tables.h"
 #include "state/field_objects.h"

@@ -4,7 +4,7 @@
 #include "stages/spawn_schedules.h"
 
 #include "enemies/enemy_groups.h"
-#include "shell/screens.h"
+#include "stages/results_screen.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/services.h"
-#include "shell/screens.h"
-#include "shell/text_copy.h"
+#include "services/talk_window.h"
+#include "services/text_copy.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"

@@ -4,7 +4,7 @@
 
 #include "action/hud.h"
 #include "action/hud_kit.h"
-#include "shell/kit_adapter.h"
+#include "services/kit_adapter.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"

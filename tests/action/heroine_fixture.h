@@ -16,7 +16,7 @@
 #include "action/player_motion.h"
 #include "action/player_shots.h"
 #include "platform/services.h"
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/kit_adapter.h"
+#include "services/kit_adapter.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"

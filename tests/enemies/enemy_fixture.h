@@ -16,7 +16,7 @@
 #include "enemies/enemy_update.h"
 #include "platform/services.h"
 #include "platform/test_driver.h"
-#include "shell/kit_adapter.h"
+#include "services/kit_adapter.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/player_state.h"

@@ -11,7 +11,7 @@
 #include "enemies/field_object_update.h"
 #include "enemies/field_objects.h"
 #include "platform/services.h"
-#include "shell/kit_adapter.h"
+#include "services/kit_adapter.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/field_objects.h"

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/key_bindings.h"
-#include "shell/saved_files.h"
+#include "services/key_bindings.h"
+#include "services/saved_files.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"
 

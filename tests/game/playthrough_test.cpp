@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/test_driver.h"
+#include "services/saved_files.h"
 #include "shell/program_entry.h"
-#include "shell/saved_files.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"

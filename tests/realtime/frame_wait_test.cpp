@@ -4,7 +4,7 @@
 #include <time.h>
 
 #include "platform/system.h"
-#include "shell/frame_loop.h"
+#include "services/frame_loop.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "shell/common_assets.h"
-#include "shell/kit_adapter.h"
-#include "shell/sound_manager.h"
+#include "services/kit_adapter.h"
+#include "services/sound_manager.h"
 #include "shell_fixture.h"
+#include "stages/common_assets.h"
 #include "state/combat_pools.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/system.h"
 #include "platform/test_driver.h"
-#include "shell/frame_loop.h"
+#include "services/frame_loop.h"
 
 namespace {
 

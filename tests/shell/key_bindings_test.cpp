@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/key_bindings.h"
+#include "services/key_bindings.h"
 #include "shell_fixture.h"
 #include "state/input_state.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/input.h"
 #include "platform/services.h"
-#include "shell/key_bindings.h"
+#include "services/key_bindings.h"
 #include "shell/screens.h"
 #include "screen_fixture.h"
 #include "state/input_state.h"

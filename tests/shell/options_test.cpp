@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/common_assets.h"
+#include "stages/common_assets.h"
 #include "shell/screens.h"
 #include "screen_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "shell/key_bindings.h"
-#include "shell/screens.h"
+#include "services/key_bindings.h"
+#include "stages/pause_menus.h"
 #include "state/effect_pools.h"
 #include "state/field_objects.h"
 #include "screen_fixture.h"

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "platform/services.h"
-#include "shell/key_bindings.h"
+#include "services/key_bindings.h"
 #include "shell/program_entry.h"
-#include "shell/sound_manager.h"
-#include "shell/screen_kit.h"
+#include "services/sound_manager.h"
+#include "services/screen_kit.h"
 #include "shell/screens.h"
 #include "screen_fixture.h"
 #include "tests/shell/story_stages.h"

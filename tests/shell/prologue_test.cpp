@@ -5,8 +5,9 @@
 
 #include "action/frame_timers.h"
 #include "platform/services.h"
-#include "shell/kit_adapter.h"
-#include "shell/screen_kit.h"
+#include "services/kit_adapter.h"
+#include "services/screen_kit.h"
+#include "services/talk_window.h"
 #include "shell/screen_texts.h"
 #include "shell/screens.h"
 #include "screen_fixture.h"

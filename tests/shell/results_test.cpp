@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/system.h"
-#include "shell/common_assets.h"
-#include "shell/key_bindings.h"
-#include "shell/results_screen.h"
+#include "stages/common_assets.h"
+#include "services/key_bindings.h"
+#include "stages/results_screen.h"
 #include "shell/screens.h"
 #include "screen_fixture.h"
 #include "state/combat_pools.h"

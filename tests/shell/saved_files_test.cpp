@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 
 #include "platform/services.h"
-#include "shell/saved_files.h"
-#include "shell/sound_manager.h"
+#include "services/saved_files.h"
+#include "services/sound_manager.h"
 #include "shell_fixture.h"
 
 namespace {

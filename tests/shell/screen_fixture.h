@@ -11,8 +11,8 @@
 
 #include "platform/drawing.h"
 #include "platform/test_driver.h"
-#include "shell/screen_kit.h"
-#include "shell/sound_manager.h"
+#include "services/screen_kit.h"
+#include "services/sound_manager.h"
 #include "shell_fixture.h"
 #include "tests/support/fake_screen_kit.h"
 

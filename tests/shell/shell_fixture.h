@@ -15,7 +15,7 @@
 
 #include "platform/system.h"
 #include "platform/test_driver.h"
-#include "shell/saved_files.h"
+#include "services/saved_files.h"
 #include "state/asset_tables.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"

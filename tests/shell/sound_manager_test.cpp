@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/kit_adapter.h"
-#include "shell/sound_manager.h"
+#include "services/kit_adapter.h"
+#include "services/sound_manager.h"
 #include "shell_fixture.h"
 
 namespace {

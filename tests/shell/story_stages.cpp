@@ -3,6 +3,9 @@
 #include <deque>
 #include <map>
 
+#include "shell/stage_entries.h"
+#include "stages/stage_loops.h"
+
 namespace StoryStages {
 
 namespace {
@@ -39,15 +42,17 @@ void Reset() { Get() = Seam{}; }
 
 }  // namespace StoryStages
 
-// The wrapped entries (mangled names of int RunTutorial() and int RunStage1..3()); the
-// __real_ names reach the game's own routines.
-extern "C" {
-int __real__Z11RunTutorialv();
-int __real__Z9RunStage1v();
-int __real__Z9RunStage2v();
-int __real__Z9RunStage3v();
-int __wrap__Z11RunTutorialv() { return StoryStages::Enter("RunTutorial", __real__Z11RunTutorialv); }
-int __wrap__Z9RunStage1v() { return StoryStages::Enter("RunStage1", __real__Z9RunStage1v); }
-int __wrap__Z9RunStage2v() { return StoryStages::Enter("RunStage2", __real__Z9RunStage2v); }
-int __wrap__Z9RunStage3v() { return StoryStages::Enter("RunStage3", __real__Z9RunStage3v); }
-}
+namespace {
+
+int Tutorial() { return StoryStages::Enter("RunTutorial", RunTutorial); }
+int Stage1() { return StoryStages::Enter("RunStage1", RunStage1); }
+int Stage2() { return StoryStages::Enter("RunStage2", RunStage2); }
+int Stage3() { return StoryStages::Enter("RunStage3", RunStage3); }
+
+// Every test of the shell's program enters the stages through the seam.
+const bool kEntriesSet = [] {
+  stageEntries = {Tutorial, Stage1, Stage2, Stage3};
+  return true;
+}();
+
+}  // namespace

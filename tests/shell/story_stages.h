@@ -1,9 +1,9 @@
-// Test seam of the flow tests: the story's stage screens and the tutorial, wrapped at link
-// time in the shell's test program (the linker's --wrap, set for test_shell in
-// CMakeLists.txt), so the shipped game carries nothing for it. Each entry runs the real
-// screen unless a test has scripted what that screen's next entries return; every entry
-// is recorded for the test to read. The stages and the tutorial are played through by
-// their own tests and by the whole-game tests; here the story around them is the subject.
+// Test seam of the flow tests: the story's stage screens and the tutorial, put in the
+// shell's table of stage entries (shell/stage_entries.h) for the whole of the shell's test
+// program. Each entry runs the real screen unless a test has scripted what that screen's
+// next entries return; every entry is recorded for the test to read. The stages and the
+// tutorial are played through by their own tests and by the whole-game tests; here the
+// story around them is the subject.
 #pragma once
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/text_copy.h"
+#include "services/text_copy.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/test_driver.h"
-#include "shell/common_assets.h"
+#include "stages/common_assets.h"
 #include "shell/screens.h"
 #include "screen_fixture.h"
 #include "state/screen_state.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/services.h"
-#include "shell/key_bindings.h"
+#include "services/key_bindings.h"
 #include "stages/boss_framework.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"

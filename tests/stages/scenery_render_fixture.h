@@ -15,7 +15,7 @@
 #include "platform/scene.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
-#include "shell/common_assets.h"
+#include "stages/common_assets.h"
 #include "tests/stages/stage_fixture.h"
 #include "tests/support/placeholder_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/test_driver.h"
-#include "shell/key_bindings.h"
+#include "services/key_bindings.h"
 #include "stages/stage_loop.h"
 #include "state/player_state.h"
 #include "state/stage_state.h"

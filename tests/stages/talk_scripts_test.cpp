@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 #include "stages/talk_scripts.h"
 #include "stage_loop_fixture.h"
 

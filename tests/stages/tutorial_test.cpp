@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "action/frame_timers.h"
-#include "shell/kit_adapter.h"
+#include "services/kit_adapter.h"
 #include "stage_loop_fixture.h"
 #include "stages/tutorial.h"
 #include "stages/tutorial_setup.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "fake_shell_kit.h"
-#include "shell/kit_adapter.h"
-#include "shell/screen_kit.h"
+#include "services/kit_adapter.h"
+#include "services/screen_kit.h"
 
 namespace FakeScreenKit {
 

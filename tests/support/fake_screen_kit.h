@@ -1,4 +1,4 @@
-// A recording stand-in for the screens' kit calls (shell/screen_kit.h) that also watches
+// A recording stand-in for the screens' kit calls (services/screen_kit.h) that also watches
 // the images and models the screens make and release through the shell's table, so tests
 // can count what is alive. Install after FakeShellKit::Install.
 #pragma once

@@ -1,7 +1,7 @@
 #include "fake_shell_kit.h"
 
 #include "fake_screen_kit.h"
-#include "shell/kit_adapter.h"
+#include "services/kit_adapter.h"
 
 namespace FakeShellKit {
 

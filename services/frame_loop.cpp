@@ -1,11 +1,11 @@
-#include "shell/frame_loop.h"
+#include "services/frame_loop.h"
 
 #include <cmath>
 
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
-#include "shell/kit_adapter.h"
+#include "services/kit_adapter.h"
 #include "state/shared_state.h"
 
 bool BeginFrame(int& startMs) {

@@ -1,5 +1,5 @@
-// The results screen of a cleared stage, the eliminated-all check and the records screen.
-#include "shell/results_screen.h"
+// The results screen of a cleared stage and the eliminated-all check.
+#include "stages/results_screen.h"
 
 #include <climits>
 #include <cmath>
@@ -10,14 +10,13 @@
 #include "platform/input.h"
 #include "platform/services.h"
 #include "platform/system.h"
-#include "shell/frame_loop.h"
-#include "shell/key_bindings.h"
-#include "shell/kit_adapter.h"
-#include "shell/saved_files.h"
-#include "shell/screen_kit.h"
-#include "shell/screens.h"
-#include "shell/sound_manager.h"
-#include "shell/text_copy.h"
+#include "services/frame_loop.h"
+#include "services/key_bindings.h"
+#include "services/kit_adapter.h"
+#include "services/saved_files.h"
+#include "services/screen_kit.h"
+#include "services/sound_manager.h"
+#include "services/text_copy.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
@@ -57,12 +56,6 @@ int TextWidthOf(int32_t value) {
   return ScreenKit::MeasureText(text);
 }
 
-void DrawNumber(int x, int y, int32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), " %d", value);
-  ShellKit::DrawTextLine(x, y, colourWhite, text);
-}
-
 // The drifting sparkles behind the results.
 struct Sparkle {
   int32_t active;
@@ -93,12 +86,18 @@ SparkleLayer* Layers() {
   return layers;
 }
 
+}  // namespace
+
+void DrawNumber(int x, int y, int32_t value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), " %d", value);
+  ShellKit::DrawTextLine(x, y, colourWhite, text);
+}
+
 const char* RankText(int32_t rank) {
   static const char* const kRanks[5] = {"Rank S", "Rank A", "Rank B", "Rank C", "Rank D"};
   return (rank >= 0 && rank < 5) ? kRanks[rank] : "";
 }
-
-}  // namespace
 
 int32_t RankOfStageScore(int32_t stageScore) {
   if (stageScore < 10000) return RANK_D;
@@ -323,74 +322,4 @@ bool RunStageResults() {
 void FormatRecordDate(const DateRecord& d, char* text, size_t textSize) {
   std::snprintf(text, textSize, "%d/%d%d/%d%d/%d%d:%d%d", d.year, d.month / 10, d.month % 10, d.day / 10, d.day % 10,
                 d.hour / 10, d.hour % 10, d.minute / 10, d.minute % 10);
-}
-
-int RunHighScoreScreen() {
-  frameCounter = 0;
-  int k = 0;
-  int rowX[SAVED_STAGE_COUNT];
-  int rowCounter[SAVED_STAGE_COUNT];
-  char labels[SAVED_STAGE_COUNT][24];
-  for (int i = 0; i < SAVED_STAGE_COUNT; ++i) {
-    std::snprintf(labels[i], sizeof(labels[i]), "STAGE %d", i + 1);
-    rowX[i] = 1280;
-    rowCounter[i] = 0;
-  }
-  ShellKit::SetDefaultFontSize(24);
-
-  for (;;) {
-    int start = 0;
-    if (!BeginFrame(start)) return SCENE_TITLE;
-    DrawStripeBackground();
-    ShellKit::SetDrawTint(255, 255, 255);
-    ShellKit::SetBlendMode(0, 0);
-    ShellKit::DrawTextLine(80, 40, colourWhite, "HIGH SCORE");
-
-    for (int i = 0; i < SAVED_STAGE_COUNT; ++i) {
-      if (saveData.stageHighScore[i] <= 0) continue;
-      const int y = 160 + 48 * i;
-      ShellKit::SetBlendMode(0, 0);
-      ShellKit::DrawTextLine(rowX[i], y, colourWhite, labels[i]);
-      ShellKit::SetBlendMode(2, rowCounter[i] * 9 - 100);
-      DrawNumber(300, y, saveData.stageHighScore[i]);
-      ShellKit::DrawTextLine(480, y, colourWhite, RankText(saveData.stageRank[i]));
-      if (saveData.eliminatedAll[i] == 1) ShellKit::DrawTextLine(640, y, colourWhite, "Eliminated ALL");
-      char date[96];
-      FormatRecordDate(saveData.stageDate[i], date, sizeof(date));
-      ShellKit::DrawTextLine(900, y, colourWhite, date);
-    }
-    if (frameCounter < 900) {
-      for (int i = 0; i < SAVED_STAGE_COUNT; ++i) {
-        if (rowCounter[i] < 300 && frameCounter > 10 * i) {
-          rowCounter[i] += 1;
-          rowX[i] = static_cast<int>(static_cast<float>(rowX[i]) + static_cast<float>(120 - rowX[i]) / 10.0f);
-        }
-      }
-    }
-    if (frameCounter > 30 && saveData.finalHighScore > 0) {
-      char text[48];
-      std::snprintf(text, sizeof(text), "Final High Score: %d", saveData.finalHighScore);
-      ShellKit::DrawTextLine(120, 600, colourWhite, text);
-      ShellKit::DrawTextLine(640, 600, colourWhite, RankText(saveData.finalRank));
-    }
-    if (k > 30) {
-      const int pad = Kit::ReadPadBits(1);
-      if (keyState[KEY_X] == 1 || (pad & PAD_BUTTON_1) != 0) {
-        soundRequest = 6;
-        PlayRequestedSound();
-        return SCENE_TITLE;
-      }
-      if (keyState[KEY_Z] == 1 || (pad & PAD_BUTTON_0) != 0) {
-        soundRequest = 4;
-        PlayRequestedSound();
-        return SCENE_TITLE;
-      }
-    }
-    PlayRequestedSound();
-    Kit::PresentFrame();
-    frameCounter += 1;
-    k += 1;
-    if (EscHeld()) return SCENE_QUIT;
-    WaitFrameEnd(start);
-  }
 }

@@ -1,4 +1,4 @@
-#include "shell/text_copy.h"
+#include "services/text_copy.h"
 
 #include <cstdint>
 

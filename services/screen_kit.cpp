@@ -1,4 +1,4 @@
-#include "shell/screen_kit.h"
+#include "services/screen_kit.h"
 
 #include "model/model_draw.h"
 #include "model/model_settings.h"

@@ -1,4 +1,4 @@
-#include "shell/saved_files.h"
+#include "services/saved_files.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -16,10 +16,10 @@
 #include "platform/drawing.h"
 #include "platform/services.h"
 #include "platform/system.h"
-#include "shell/frame_loop.h"
-#include "shell/key_bindings.h"
-#include "shell/kit_adapter.h"
-#include "shell/sound_manager.h"
+#include "services/frame_loop.h"
+#include "services/key_bindings.h"
+#include "services/kit_adapter.h"
+#include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"

@@ -1,4 +1,4 @@
-#include "shell/common_assets.h"
+#include "stages/common_assets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/system.h"
-#include "shell/frame_loop.h"
-#include "shell/kit_adapter.h"
-#include "shell/sound_manager.h"
+#include "services/frame_loop.h"
+#include "services/kit_adapter.h"
+#include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"

@@ -1,7 +1,7 @@
 // The blurred snapshot of the frame a menu opened on, drawn behind the menu and darkening
 // frame by frame; released when the menu ends.
 #pragma once
-#include "shell/kit_adapter.h"
+#include "services/kit_adapter.h"
 
 class MenuBackdrop {
  public:

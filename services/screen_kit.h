@@ -1,4 +1,4 @@
-// The kit calls the screens make beyond the shell's own table (shell/kit_adapter.h): render
+// The kit calls the screens make beyond the shell's own table (services/kit_adapter.h): render
 // targets, sub-images and filters, the wider 2D drawing calls, text measuring, the 3D
 // camera and lights, the model settings and drawing, and the PCM buffers of the music
 // room. Images made here are released here too (ReleaseHandle). The default table

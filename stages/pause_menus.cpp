@@ -1,5 +1,7 @@
 // The pause and retry menus over a blurred snapshot of the frame they opened on, and the
 // reset that puts a stage back to its boss fight.
+#include "stages/pause_menus.h"
+
 #include <algorithm>
 #include <string>
 
@@ -8,14 +10,13 @@
 #include "platform/input.h"
 #include "platform/services.h"
 #include "platform/system.h"
-#include "shell/common_assets.h"
-#include "shell/frame_loop.h"
-#include "shell/key_bindings.h"
-#include "shell/menu_backdrop.h"
-#include "shell/kit_adapter.h"
-#include "shell/saved_files.h"
-#include "shell/screens.h"
-#include "shell/sound_manager.h"
+#include "services/frame_loop.h"
+#include "services/key_bindings.h"
+#include "services/kit_adapter.h"
+#include "services/menu_backdrop.h"
+#include "services/saved_files.h"
+#include "services/sound_manager.h"
+#include "stages/common_assets.h"
 #include "stages/props_weather.h"
 #include "stages/stage_setup.h"
 #include "state/asset_tables.h"

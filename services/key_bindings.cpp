@@ -1,4 +1,4 @@
-#include "shell/key_bindings.h"
+#include "services/key_bindings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "platform/input.h"
 #include "platform/services.h"
-#include "shell/saved_files.h"
+#include "services/saved_files.h"
 #include "state/input_state.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"

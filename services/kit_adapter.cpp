@@ -1,4 +1,4 @@
-#include "shell/kit_adapter.h"
+#include "services/kit_adapter.h"
 
 #include "archive/file_access.h"
 #include "model/animation.h"

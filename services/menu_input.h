@@ -27,6 +27,3 @@ inline void StepOnHeldDirection(bool firstHeld, int firstStep, bool secondHeld, 
   soundRequest = 6;
   counter = 0;
 }
-
-// Plays an effect at once.
-void PlaySoundNow(int id);

@@ -34,3 +34,13 @@ StageResults ComputeStageResults();
 int32_t RankOfStageScore(int32_t stageScore);
 // The records screen's date text: year/MM/DD/HH:MM.
 void FormatRecordDate(const DateRecord& date, char* text, size_t textSize);
+// The rank's text ("Rank S" to "Rank D"; empty outside 0..4).
+const char* RankText(int32_t rank);
+// A number in white at (x, y), after a space.
+void DrawNumber(int x, int y, int32_t value);
+
+// The eliminated-all check after the last wave.
+void CheckEliminatedAll(int lastWaveFrame);
+// The results screen of the stage just cleared: false when the game is to quit.
+bool RunStageResults();
+void DrawResultsBackground();

@@ -1,12 +1,12 @@
-#include "shell/sound_manager.h"
+#include "services/sound_manager.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "platform/drawing.h"
-#include "shell/frame_loop.h"
-#include "shell/kit_adapter.h"
+#include "services/frame_loop.h"
+#include "services/kit_adapter.h"
 #include "state/asset_tables.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
