@@ -773,6 +773,8 @@ void CurrentViewport(int& width, int& height) {
 }
 
 int BoxSideOfView(const Transform3x4& m, Vector3 boxMin, Vector3 boxMax) {
+  // Boxes are tested before anything is drawn: a screen just selected brings its own camera.
+  SyncCameraWithDrawTarget();
   // Four floats side by side: world x, y, z (and 0), or clip x, y, z and w. A world point p
   // goes to p.x row 0 + p.y row 1 + p.z row 2 + row 3 of the view-projection matrix.
   using Lanes = float __attribute__((vector_size(16)));
@@ -822,6 +824,7 @@ int BoxSideOfView(const Transform3x4& m, Vector3 boxMin, Vector3 boxMax) {
 }
 
 bool IsBoxOutsideView(const Vector3 corners[8]) {
+  SyncCameraWithDrawTarget();
   const Matrix4x4& vp = ViewProjectionMatrix();
   float clip[8][4];
   for (int i = 0; i < 8; ++i) {

@@ -14,11 +14,11 @@
 #include <fstream>
 #include <mutex>
 
-#include "tests/support/image_files.h"
-#include "tests/support/sound_writer.h"
+#include "tools/lib/image_files.h"
+#include "tools/lib/sound_writer.h"
 #include "tools/lib/placeholder_models.h"
 
-#include "tests/support/archive_writer.h"
+#include "tools/lib/archive_writer.h"
 
 namespace fs = std::filesystem;
 
