@@ -12,6 +12,7 @@
 #include "shell/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
@@ -32,7 +33,6 @@ constexpr int COMBO_PAID_AGE = 90;
 constexpr int COMBO_SHOWN_AGE = 150;
 constexpr int WARNING_SOUND = 13;
 constexpr int BOSS_EMITTER_TYPE = 100;
-constexpr float WALL_TURN = 1.5707963705f;
 
 const BossRecord& CurrentBoss() { return bossRecords[stageIndex]; }
 
@@ -50,10 +50,10 @@ void DrawArenaWalls() {
     Vector3 pos, rot;
   };
   const Wall walls[4] = {
-      {{12800, 0, 25600}, {-WALL_TURN, 0, 0}},
-      {{12800, 0, 0}, {WALL_TURN, 0, 0}},
-      {{0, 0, 12800}, {0, 0, -WALL_TURN}},
-      {{25600, 0, 12800}, {0, 0, WALL_TURN}},
+      {{12800, 0, 25600}, {-HALF_PI_F, 0, 0}},
+      {{12800, 0, 0}, {HALF_PI_F, 0, 0}},
+      {{0, 0, 12800}, {0, 0, -HALF_PI_F}},
+      {{25600, 0, 12800}, {0, 0, HALF_PI_F}},
   };
   for (const Wall& wall : walls) {
     Kit::SetModelPosition(m, wall.pos);

@@ -14,6 +14,7 @@
 #include "shell/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"
@@ -259,13 +260,12 @@ void ReloadCommonAssets() {
 }
 
 void ResetRunState() {
-  const double halfPi = 1.57079631765;
   particleSpeed = static_cast<double>(0.3f);
   playerPos = Vector3{12800, 200, 6400};
-  cameraYaw = halfPi;
-  savedCameraYaw = halfPi;
+  cameraYaw = HALF_PI_D;
+  savedCameraYaw = HALF_PI_D;
   cameraPos = Vector3{12800, 700, 5400};
-  playerHeading = halfPi;
+  playerHeading = HALF_PI_D;
   shakeStrength = 1;
   shakeActive = 0;
   shakeAge = 0;

@@ -17,6 +17,7 @@
 #include "shell/sound_manager.h"
 #include "shell/text_copy.h"
 #include "state/asset_tables.h"
+#include "state/pi.h"
 #include "state/saved_records.h"
 #include "state/screen_state.h"
 #include "state/shared_state.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926353;
 constexpr const char* kTitleTrackFile = "Vyk/BGM/title01c2.ogg";
 constexpr int kSpectrumSamples = 4096;
 constexpr int kSpectrumBins = 3200;
@@ -253,7 +253,7 @@ int RunExtrasMenu() {
     Kit::ClearRenderTarget();
     DrawStripeBackground();
     const float a = static_cast<float>(
-        std::cos(static_cast<double>(static_cast<float>(frameCounter) / 60.0f) * kPi) * 48.0);
+        std::cos(static_cast<double>(static_cast<float>(frameCounter) / 60.0f) * GAME_PI_D) * 48.0);
 
     if (musicRoomActive == 1) {
       DrawMusicRoom(selected);

@@ -16,17 +16,17 @@
 #include "shell/sound_manager.h"
 #include "stages/stage_loops.h"
 #include "state/asset_tables.h"
+#include "state/pi.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
 
 namespace {
 
-constexpr double kPi = 3.1415926353;
 
 // A pulse with a period of 120 counts: cos(count / 60 x pi) x amplitude.
 float Pulse(int count, double amplitude) {
-  return static_cast<float>(std::cos(static_cast<double>(static_cast<float>(count) / 60.0f) * kPi) * amplitude);
+  return static_cast<float>(std::cos(static_cast<double>(static_cast<float>(count) / 60.0f) * GAME_PI_D) * amplitude);
 }
 
 void FinishMenuFrame() {

@@ -22,6 +22,7 @@
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/field_objects.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.57079631765;
 constexpr int kCounterWrap = 123456;
 
 struct MenuText {
@@ -194,8 +194,8 @@ void ResetStageToBoss() {
 
   playerPos = Vector3{12800, 200, 6400};
   previousPlayerPos = playerPos;
-  playerHeading = kHalfPi;
-  cameraYaw = kHalfPi;
+  playerHeading = HALF_PI_D;
+  cameraYaw = HALF_PI_D;
   cameraPitch = 0;
   cameraPos = Vector3{12800, 700, 5400};
   shakeStrength = 1;

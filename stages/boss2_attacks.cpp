@@ -14,6 +14,7 @@
 #include "stages/boss2_internal.h"
 #include "stages/boss_framework.h"
 #include "stages/props_weather.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"

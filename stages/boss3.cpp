@@ -37,7 +37,6 @@ constexpr int kLastSegment = 15;  // parts 1..15 hang between root (0) and head
 constexpr int kTrailLength = BOSS3_HEAD_TRAIL_COUNT;
 constexpr float kPartScale = 6;
 constexpr float kPartDrawScale = 150;
-constexpr float kUpright = 1.5707964f;
 constexpr double kNeck = 5000;                           // the head's distance from the root
 constexpr double kRootTurn = 0.003926990706349915;       // pi/800
 constexpr double kHeadTurn = 0.00785398141269983;        // pi/400
@@ -159,7 +158,7 @@ void SpinCoil(bool bob) {
   BossRecord& boss = CurrentBossRecord();
   BossPart& root = bossParts[0];
   const int t = boss.stateTimer;
-  boss.pitch = kUpright;
+  boss.pitch = HALF_PI_F;
   boss.yaw += kCoilTurn;
   WrapBoss3Yaws(boss);
   if (bob) {
@@ -175,7 +174,7 @@ void SpinCoil(bool bob) {
       if (root.pos.y > 0) root.pos.y = 0;
     }
     root.yaw = boss.yaw;
-    root.pitch = kUpright;
+    root.pitch = HALF_PI_F;
   }
   for (int i = 1; i < BOSS_PART_COUNT; ++i) {
     BossPart& part = bossParts[i];

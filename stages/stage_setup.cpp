@@ -17,6 +17,7 @@
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/field_objects.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/screen_state.h"
 #include "state/shared_state.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.57079631765;
 constexpr int kArenaSize = 25600;
 
 int R(int n) { return Kit::RandomUpTo(n); }
@@ -43,10 +43,10 @@ void PlacePlayerAndCamera() {
   particleSpeed = static_cast<double>(0.7f);
   playerPos = Vector3{12800, 200, 6400};
   previousPlayerPos = playerPos;
-  cameraYaw = kHalfPi;
-  savedCameraYaw = kHalfPi;
+  cameraYaw = HALF_PI_D;
+  savedCameraYaw = HALF_PI_D;
   cameraPos = Vector3{12800, 700, 5400};
-  playerHeading = kHalfPi;
+  playerHeading = HALF_PI_D;
   farClip = 51200;
   cameraPitch = 0;
   shakeActive = 0;
