@@ -101,8 +101,8 @@ void DrawPortrait() {
   } else if (playerHp > -1) {
     HudKit::DrawImage(0, 0, hudImages[BUST_LOW_HP], 1);
   }
-  if (playerState >= 5) HudKit::DrawImage(0, 0, hudImages[BUST_KNOCKED], 1);
-  if (playerState >= 8) HudKit::DrawImage(0, 0, hudImages[BUST_DOWN], 1);
+  if (playerState >= PLAYER_KNOCKBACK) HudKit::DrawImage(0, 0, hudImages[BUST_KNOCKED], 1);
+  if (playerState >= PLAYER_DOWN) HudKit::DrawImage(0, 0, hudImages[BUST_DOWN], 1);
 }
 
 // One bar: the top-left strip of the gauge picture, `width` wide and 10 high.
@@ -166,7 +166,7 @@ void DrawComboCounter() {
 
 // The screen darkens while she fades out after going down.
 void DrawDownFade() {
-  if (playerState != 9) return;
+  if (playerState != PLAYER_FADING_OUT) return;
   HudKit::SetBlendMode(Kit::BLEND_SUBTRACT, playerStateAge);
   HudKit::SetDrawTint(255, 255, 255);
   HudKit::DrawRectangle(0, 0, SCREEN_W, SCREEN_H, Kit::MakePackedColor(255, 255, 255), 1);

@@ -280,7 +280,7 @@ void ResetRunState() {
   dashState = 0;
   playerMotionTime = 0;
   playerSpeed = 0;
-  playerState = 0;
+  playerState = PLAYER_NORMAL;
   playerStateAge = 0;
   playerMotion = 0;
   jumpState = 0;

@@ -209,7 +209,7 @@ void SetupPrologueScene() {
   ScreenKit::SetFogRange(6400, 12800);
 
   CopyTextBounded(talkText, "");
-  playerState = 0;
+  playerState = PLAYER_NORMAL;
   playerStateAge = 0;
   pauseDebounce = 0;
   damageFlashAge = 100;

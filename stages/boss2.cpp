@@ -12,6 +12,7 @@
 #include "stages/boss2_attacks.h"
 #include "stages/boss2_internal.h"
 #include "stages/boss_framework.h"
+#include "state/boss_states.h"
 #include "state/pi.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"

@@ -255,7 +255,7 @@ void ResetPlayerMotionState() {
   meleeFrame = 0;
   dashState = 0;
   playerMotionTime = 0;
-  playerState = 0;
+  playerState = PLAYER_NORMAL;
   playerStateAge = 0;
   playerMotion = 0;
   jumpState = 0;

@@ -37,6 +37,18 @@ enum PlayerMotion : int32_t {
   MOTION_STAND_UP = 21,
 };
 
+// The heroine's states (playerState). She steers, jumps, dashes and strikes only below
+// PLAYER_KNOCKBACK; from PLAYER_DOWN on nothing hurts her any more.
+enum PlayerStateValue : int32_t {
+  PLAYER_NORMAL = 0,
+  PLAYER_STAGGER = 1,
+  PLAYER_KNOCKBACK = 5,
+  PLAYER_FLYING_BACK = 6,
+  PLAYER_GETTING_UP = 7,
+  PLAYER_DOWN = 8,
+  PLAYER_FADING_OUT = 9,
+};
+
 // Player.
 extern Vector3 playerPos;
 extern Vector3 previousPlayerPos;
