@@ -245,12 +245,9 @@ int RunExtrasMenu() {
   }
   trophyCursorX = 180;
   trophyCursorY = 180;
-  if (Kit::PumpMessages() != 0) return SCENE_TITLE;
-
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) return SCENE_TITLE;
-    const int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
+    int start = 0;
+    if (!BeginFrame(start)) return SCENE_TITLE;
     DrawStripeBackground();
     const float a = static_cast<float>(
         std::cos(static_cast<double>(static_cast<float>(frameCounter) / 60.0f) * GAME_PI_D) * 48.0);
@@ -342,6 +339,5 @@ int RunExtrasMenu() {
     c += 1;
     if (EscHeld()) return SCENE_QUIT;
     WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) return SCENE_TITLE;
   }
 }

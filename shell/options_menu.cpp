@@ -50,11 +50,9 @@ bool RunValueScreen(const ValueScreen& screen) {
   int32_t v = screen.get();
   int h = 0;
   frameCounter = 0;
-  if (Kit::PumpMessages() != 0) return true;
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) return true;
-    const int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
+    int start = 0;
+    if (!BeginFrame(start)) return true;
     DrawStripeBackground();
     const MenuInput in = ReadMenuInput();
 
@@ -94,7 +92,6 @@ bool RunValueScreen(const ValueScreen& screen) {
     h += 1;
     if (EscHeld()) return false;
     WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) return true;
   }
 }
 
@@ -173,11 +170,9 @@ int RunSoundVolumeOption() {
   frameCounter = 0;
   int selection = 0;  // 0 music, 1 effects
   int h = 0, u = 0;
-  if (Kit::PumpMessages() != 0) return 0;
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) return 0;
-    const int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
+    int start = 0;
+    if (!BeginFrame(start)) return 0;
     DrawStripeBackground();
     const MenuInput in = ReadMenuInput();
 
@@ -239,7 +234,6 @@ int RunSoundVolumeOption() {
     u += 1;
     if (EscHeld()) return SCENE_QUIT;
     WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) return 0;
   }
 }
 
@@ -248,11 +242,9 @@ int RunOptionsMenu() {
   ShellKit::SetDefaultFontSize(16);
   int cursor = 0;
   int m = 0, c = 0;
-  if (Kit::PumpMessages() != 0) return SCENE_TITLE;
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) return SCENE_TITLE;
-    const int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
+    int start = 0;
+    if (!BeginFrame(start)) return SCENE_TITLE;
     DrawStripeBackground();
     const MenuInput in = ReadMenuInput();
 
@@ -326,6 +318,5 @@ int RunOptionsMenu() {
     c += 1;
     if (EscHeld()) return SCENE_QUIT;
     WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) return SCENE_TITLE;
   }
 }
