@@ -261,32 +261,11 @@ void ReloadCommonAssets() {
 
 void ResetRunState() {
   particleSpeed = static_cast<double>(0.3f);
-  playerPos = Vector3{12800, 200, 6400};
-  cameraYaw = HALF_PI_D;
+  PlacePlayerAtStart();
   savedCameraYaw = HALF_PI_D;
-  cameraPos = Vector3{12800, 700, 5400};
-  playerHeading = HALF_PI_D;
-  shakeStrength = 1;
-  shakeActive = 0;
-  shakeAge = 0;
-  farClip = 51200;
-  nearClip = 200;
-  cameraPitch = 0;
 
   shotEnableWord = 2;
-  fallCounter = 0;
-  meleeStep = 0;
-  meleeFrame = 0;
-  dashState = 0;
-  playerMotionTime = 0;
-  playerSpeed = 0;
-  playerState = PLAYER_NORMAL;
-  playerStateAge = 0;
-  playerMotion = 0;
-  jumpState = 0;
-  dashStateAge = 0;
-  playerStamina = 100;
-  playerHp = 100;
+  ResetPlayerMotion();
 
   score = 0;
   pauseDebounce = 0;

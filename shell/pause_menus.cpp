@@ -22,7 +22,6 @@
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/field_objects.h"
-#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"
@@ -192,17 +191,8 @@ int RunRetryMenu() {
 void ResetStageToBoss() {
   FadeOutTransition();
 
-  playerPos = Vector3{12800, 200, 6400};
+  PlacePlayerAtStart();
   previousPlayerPos = playerPos;
-  playerHeading = HALF_PI_D;
-  cameraYaw = HALF_PI_D;
-  cameraPitch = 0;
-  cameraPos = Vector3{12800, 700, 5400};
-  shakeStrength = 1;
-  shakeActive = 0;
-  shakeAge = 0;
-  farClip = 51200;
-  nearClip = 200;
 
   if (stageIndex >= 0 && stageIndex < BOSS_RECORD_COUNT) {
     BossRecord& boss = bossRecords[stageIndex];

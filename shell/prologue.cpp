@@ -185,18 +185,9 @@ void LoadPrologueAssets() {
 
 void SetupPrologueScene() {
   particleSpeed = static_cast<double>(0.7f);
-  playerPos = Vector3{12800, 200, 6400};
+  PlacePlayerAtStart();
   previousPlayerPos = playerPos;
-  cameraYaw = HALF_PI_D;
   savedCameraYaw = HALF_PI_D;
-  playerHeading = HALF_PI_D;
-  cameraPos = Vector3{12800, 700, 5400};
-  cameraPitch = 0;
-  farClip = 51200;
-  shakeActive = 0;
-  shakeAge = 0;
-  shakeStrength = 1;
-  nearClip = 200;
 
   ScreenKit::EnableLighting(1);
   ScreenKit::EnableDefaultLight(0);

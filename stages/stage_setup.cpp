@@ -41,18 +41,9 @@ void AttachMotion(ObjectHandle instance, ObjectHandle source, Index& attach, Len
 
 void PlacePlayerAndCamera() {
   particleSpeed = static_cast<double>(0.7f);
-  playerPos = Vector3{12800, 200, 6400};
+  PlacePlayerAtStart();
   previousPlayerPos = playerPos;
-  cameraYaw = HALF_PI_D;
   savedCameraYaw = HALF_PI_D;
-  cameraPos = Vector3{12800, 700, 5400};
-  playerHeading = HALF_PI_D;
-  farClip = 51200;
-  cameraPitch = 0;
-  shakeActive = 0;
-  shakeAge = 0;
-  shakeStrength = 1;
-  nearClip = 200;
 }
 
 namespace {
@@ -250,19 +241,7 @@ void PlaceStage1Decorations() {
 }
 
 void ResetPlayerMotionState() {
-  fallCounter = 0;
-  meleeStep = 0;
-  meleeFrame = 0;
-  dashState = 0;
-  playerMotionTime = 0;
-  playerState = PLAYER_NORMAL;
-  playerStateAge = 0;
-  playerMotion = 0;
-  jumpState = 0;
-  dashStateAge = 0;
-  playerStamina = 100;
-  playerSpeed = 0;
-  playerHp = 100;
+  ResetPlayerMotion();
   playerVerticalSpeed = 0;
   platformRiseSpeed = 0;
 }

@@ -122,3 +122,11 @@ extern int32_t lockFlashAge;
 
 // Menus.
 extern int32_t pauseDebounce;
+
+// The start pose of a run, a stage and a boss retry: the heroine at (12800, 200, 6400)
+// facing into the arena, the camera behind her, unshaken, with the play's clip range.
+// Each start adds what else it resets.
+void PlacePlayerAtStart();
+// The heroine standing still at full HP and stamina: no fall, jump, dash, strike or hurt
+// under way, her motion at its start.
+void ResetPlayerMotion();
