@@ -6,6 +6,7 @@
 
 #include "platform/services.h"
 #include "state/combat_pools.h"
+#include "state/pi.h"
 #include "state/shared_state.h"
 #include "state/shared_types.h"
 #include "state/stage_state.h"
@@ -13,8 +14,8 @@
 namespace EnemyMotion {
 
 constexpr double PI = GAME_PI_D;
-constexpr double HALF_PI = 1.57079631765;
-constexpr double TWO_PI = 6.2831852706;
+constexpr double HALF_PI = HALF_PI_D;
+constexpr double TWO_PI = TWO_PI_D;
 // Turning steps of the behaviours (about 0.9 and 1.8 degrees).
 constexpr double TURN_SLOW = 0.01570796282539966;
 constexpr double TURN_FAST = 0.03141592565079932;

@@ -110,7 +110,7 @@ void PollActionInput() {
 
 void PollActionsStep() {
   actionBits = 0;
-  if (playerState < 8 && frameCounter > 180) {
+  if (playerState < PLAYER_DOWN && frameCounter > 180) {
     PollActionInput();
     actionBits = heldActionBits;
   }

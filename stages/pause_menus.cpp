@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.57079631765;
 constexpr int kCounterWrap = 123456;
 
 struct MenuText {
@@ -193,17 +192,8 @@ int RunRetryMenu() {
 void ResetStageToBoss() {
   FadeOutTransition();
 
-  playerPos = Vector3{12800, 200, 6400};
+  PlacePlayerAtStart();
   previousPlayerPos = playerPos;
-  playerHeading = kHalfPi;
-  cameraYaw = kHalfPi;
-  cameraPitch = 0;
-  cameraPos = Vector3{12800, 700, 5400};
-  shakeStrength = 1;
-  shakeActive = 0;
-  shakeAge = 0;
-  farClip = 51200;
-  nearClip = 200;
 
   if (stageIndex >= 0 && stageIndex < BOSS_RECORD_COUNT) {
     BossRecord& boss = bossRecords[stageIndex];

@@ -8,8 +8,10 @@
 #include "action/player_hit.h"
 #include "stages/boss_framework.h"
 #include "stages/stage_setup.h"
+#include "state/boss_states.h"
 #include "state/combat_pools.h"
 #include "stage_loop_fixture.h"
+#include "state/player_state.h"
 
 namespace {
 
