@@ -45,6 +45,7 @@ void ApplyWindowSize() {
   if (w < 1) w = 1;
   if (h < 1) h = 1;
   SDL_SetWindowSize(window, w, h);
+  ForgetDrawableSize();
 }
 
 bool VideoDriverAvailable() {
@@ -74,6 +75,7 @@ int ChangeWindowMode(int windowed) {
   settings.windowed = windowed != 0;
   if (window) {
     SDL_SetWindowFullscreen(window, settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    ForgetDrawableSize();
     if (settings.windowed) ApplyWindowSize();
   }
   return 0;
