@@ -23,6 +23,15 @@ class Builder {
     a.height = h;
     Add(a);
   }
+  void Overlay(const std::string& path, int w, int h) {
+    Asset a;
+    a.path = path;
+    a.kind = AssetKind::Picture;
+    a.width = w;
+    a.height = h;
+    a.clearGround = true;
+    Add(a);
+  }
   void Effect(const std::string& path) {
     Asset a;
     a.path = path;
@@ -167,7 +176,8 @@ void MusicRoomSet(Builder& b) {
 }
 
 void CommonStageSet(Builder& b) {
-  b.Picture("Vyk/img/back/site.png", 256, 256);
+  // The sight is drawn at twice its size about the screen's centre, over the heroine.
+  b.Overlay("Vyk/img/back/site.png", 256, 256);
   b.Picture("Vyk/3D_models/Backscreen/IMG_3593x.jpg", 1024, 512);
   b.Picture("Vyk/img/system/get_ready.png", 512, 128);
   b.Picture("Vyk/img/system/get_start.png", 512, 128);

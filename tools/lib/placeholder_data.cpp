@@ -143,7 +143,7 @@ Kit::RgbaImage MakePictureCard(const Asset& asset) {
   const uint8_t r = static_cast<uint8_t>(40 + (h & 0x7F));
   const uint8_t g = static_cast<uint8_t>(40 + ((h >> 8) & 0x7F));
   const uint8_t b = static_cast<uint8_t>(40 + ((h >> 16) & 0x7F));
-  Kit::RgbaImage picture = TestImages::Solid(asset.width, asset.height, r, g, b, 255);
+  Kit::RgbaImage picture = TestImages::Solid(asset.width, asset.height, r, g, b, asset.clearGround ? 0 : 255);
   const int border = std::max(1, std::min(asset.width, asset.height) / 32);
   for (int y = 0; y < asset.height; ++y) {
     for (int x = 0; x < asset.width; ++x) {
