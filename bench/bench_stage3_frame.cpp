@@ -21,8 +21,10 @@
 // finished at each). Time is the median frame. With profile:1 every draw is waited for on
 // its own and counted by kind (Kit::TestDriver::SetDrawProfiling): per kind the counters
 // give <kind>_layers, the fragments that reached the picture in 1280x720 screens, and
-// <kind>_ms, the time; the profiled frame is slower than a plain one, so these read as
-// shares, not as the frame's time.
+// <kind>_ms, the time less the cost of waiting for each draw on its own (wait_ms a draw,
+// measured in the same run), <kind>_draws and, where the GL counts them, <kind>_shaded, the
+// fragment shader runs in screens (fragments hidden by the depth test or discarded
+// included). The profiled frame is slower than a plain one, so these read as shares.
 //
 // FullScreenLayer: the calibration, a 1280x720 picture drawn with alpha blending over the
 // whole screen 16 times per frame: the time of one full-screen layer on this machine, so
@@ -353,6 +355,28 @@ bool PlayStage(Scene scene) {
   return times.ms.size() >= static_cast<size_t>(kSceneFrames);
 }
 
+// What the draw profile adds to one draw by waiting for it on its own: the profiled time of
+// a one-pixel draw, the median of many.
+double ProfiledDrawWaitMs() {
+  constexpr int kDraws = 101;
+  std::vector<double> ms;
+  Kit::SelectRenderTarget(-2);
+  Kit::SetBlendMode(Kit::BLEND_NONE, 255);
+  Kit::FlushGraphicsBatch();
+  Kit::TestDriver::DrawKindFigures figures[Kit::TestDriver::DRAW_KIND_COUNT];
+  Kit::TestDriver::SetDrawProfiling(true);
+  for (int i = 0; i < kDraws; ++i) {
+    Kit::TestDriver::ResetDrawProfile();
+    Kit::DrawRectangle(0, 0, 1, 1, 0, 1);
+    Kit::FlushGraphicsBatch();
+    Kit::TestDriver::ReadDrawProfile(figures);
+    ms.push_back(figures[Kit::TestDriver::DRAW_KIND_PICTURES].ms);
+  }
+  Kit::TestDriver::SetDrawProfiling(false);
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
 void SceneFrame(benchmark::State& state) {
   const Scene scene = static_cast<Scene>(state.range(0));
   profiling = state.range(1) != 0;
@@ -378,10 +402,14 @@ void SceneFrame(benchmark::State& state) {
     Kit::TestDriver::DrawKindFigures figures[Kit::TestDriver::DRAW_KIND_COUNT];
     Kit::TestDriver::ReadDrawProfile(figures);
     const double frames = static_cast<double>(times.ms.size());
+    const double waitMs = ProfiledDrawWaitMs();
+    state.counters["wait_ms"] = waitMs;
     for (int k = 0; k < Kit::TestDriver::DRAW_KIND_COUNT; ++k) {
       const std::string name = Kit::TestDriver::DrawKindName(k);
       state.counters[name + "_layers"] = static_cast<double>(figures[k].samples) / kScreenPixels / frames;
-      state.counters[name + "_ms"] = figures[k].ms / frames;
+      state.counters[name + "_draws"] = static_cast<double>(figures[k].draws) / frames;
+      // The time of the kind's draws less what waiting for each on its own costs.
+      state.counters[name + "_ms"] = std::max(0.0, figures[k].ms - waitMs * static_cast<double>(figures[k].draws)) / frames;
       if (figures[k].invocations >= 0) {
         state.counters[name + "_shaded"] = static_cast<double>(figures[k].invocations) / kScreenPixels / frames;
       }

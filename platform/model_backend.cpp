@@ -373,15 +373,16 @@ void SetVertexColourArrays(bool vertexColour) {
 }
 
 // The draw profile's kind of a mesh of the given size drawn through a world matrix (rows):
-// scenery when it spans a quarter of the arena or more.
+// scenery when it spans 1900 units or more (ground patches, panels, floors, the sky; the
+// enemies, the heroine and the bosses' pieces are smaller).
 int MeshDrawKind(float extent, const float* world) {
   float scale = 0;
   for (int r = 0; r < 3; ++r) {
     const float* row = world + r * 4;
     scale = std::max(scale, std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]));
   }
-  constexpr float kQuarterArena = 6400.0f;
-  return extent * scale >= kQuarterArena ? TestDriver::DRAW_KIND_SCENERY : TestDriver::DRAW_KIND_MODELS;
+  constexpr float kSceneryExtent = 1900.0f;
+  return extent * scale >= kSceneryExtent ? TestDriver::DRAW_KIND_SCENERY : TestDriver::DRAW_KIND_MODELS;
 }
 
 // The program a mesh's look needs (model textures always count their alpha).

@@ -62,7 +62,7 @@ bool DrawingSuppressed();
 // and the wall time from the draw's start to its end. That serialises the renderer, so a
 // profiled frame is slower than a plain one; off (the default) it costs one test per draw.
 enum DrawKind : int {
-  DRAW_KIND_SCENERY = 0,   // model meshes as large as a quarter of the arena or more
+  DRAW_KIND_SCENERY = 0,   // model meshes 1900 units across or more
   DRAW_KIND_MODELS = 1,    // the other model meshes
   DRAW_KIND_EFFECTS = 2,   // 3D primitives: effect planes, billboards, spheres, triangles
   DRAW_KIND_PICTURES = 3,  // 2D pictures, shapes and the HUD
