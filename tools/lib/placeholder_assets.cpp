@@ -189,7 +189,8 @@ void CommonStageSet(Builder& b) {
   b.Picture("Vyk/img/cheese.png", 64, 64);
   b.Picture("Vyk/img/cheese_gain.png", 384, 64);
   b.Picture("Vyk/img/perfect_elimin.png", 384, 64);
-  b.Picture("Vyk/3D_models/Floor/field_004.png", 256, 256);
+  // The floor grid, added over the ground across the arena: its frame makes the grid.
+  b.Overlay("Vyk/3D_models/Floor/field_004.png", 256, 256);
   b.Picture("Vyk/3D_models/Floor/block_001.png", 128, 128);
   b.Picture("Vyk/3D_models/Object/tex_bomb2.png", 128, 128);
   b.Picture("Vyk/img/effects/danger_zone.png", 256, 256);
