@@ -390,7 +390,7 @@ Scene::LitVariant MeshVariant(const MeshRunState& s) {
   Scene::LitVariant v;
   v.textured = s.textured != 0;
   v.textureAlpha = true;
-  v.fogToBlack = Scene::FogsToBlack(s.blendMode);
+  v.blendMode = s.blendMode;
   return v;
 }
 
@@ -440,7 +440,7 @@ void DrawMeshRun() {
 }
 
 bool SameVariant(const Scene::LitVariant& a, const Scene::LitVariant& b) {
-  return a.textured == b.textured && a.textureAlpha == b.textureAlpha && a.fogToBlack == b.fogToBlack &&
+  return a.textured == b.textured && a.textureAlpha == b.textureAlpha && a.blendMode == b.blendMode &&
          a.outline == b.outline;
 }
 

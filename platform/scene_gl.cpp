@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/draw_internal.h"
+#include "platform/drawing.h"
 #include "platform/gl_screen.h"
 #include "platform/handle_table.h"
 #include "platform/kit_math.h"
@@ -291,7 +292,12 @@ void main() {
   // The tint: draw tint in rgb, blend strength (times a model's opacity) in alpha.
   rgb = clamp(rgb, 0.0, 1.0) * v_tint.rgb;
   alpha = clamp(alpha, 0.0, 1.0) * v_tint.a;
+  // A clear fragment leaves no mark. Blended drawing that writes no depth goes without the
+  // test: there a clear fragment changes nothing either, and a shader that never discards
+  // lets the renderer test depth before it shades.
+#if !KEEP_CLEAR
   if (alpha <= 0.0) discard;
+#endif
 #if FOG
   {
     float f = clamp((u_fogRange.y - v_depth) / max(u_fogRange.y - u_fogRange.x, 1e-6), 0.0, 1.0);
@@ -311,7 +317,8 @@ void main() {
 // runs a branch's code for every pixel, masked, whether it is taken or not.
 constexpr int kVariantLighting = 1, kVariantTexture = 2, kVariantTextureAlpha = 4, kVariantOutline = 8;
 constexpr int kVariantFogShift = 4;  // two bits: 0 no fog, 1 toward the fog colour, 2 toward black
-constexpr int kVariantCount = 64;
+constexpr int kVariantKeepClear = 64;
+constexpr int kVariantCount = 128;
 
 struct LitProgram {
   GLuint program = 0;
@@ -328,7 +335,8 @@ std::string WithDefines(const char* body, int variant) {
   defines += "#define TEXTURE " + std::to_string((variant & kVariantTexture) ? 1 : 0) + "\n";
   defines += "#define TEXTURE_ALPHA " + std::to_string((variant & kVariantTextureAlpha) ? 1 : 0) + "\n";
   defines += "#define OUTLINE " + std::to_string((variant & kVariantOutline) ? 1 : 0) + "\n";
-  defines += "#define FOG " + std::to_string(variant >> kVariantFogShift) + "\n";
+  defines += "#define FOG " + std::to_string((variant >> kVariantFogShift) & 3) + "\n";
+  defines += "#define KEEP_CLEAR " + std::to_string((variant & kVariantKeepClear) ? 1 : 0) + "\n";
   size_t eol = text.find('\n');
   text.insert(eol + 1, defines);
   return text;
@@ -880,10 +888,12 @@ const ShaderLocations* BeginLitDraw(bool lit, const LitVariant& v) {
   if (!sceneReady || !programReady) return nullptr;
   SyncCameraWithDrawTarget();
   const bool lighting = lit && scene.lighting;
-  const int fogMode = scene.fogOn ? (v.fogToBlack ? 2 : 1) : 0;
+  const int fogMode = scene.fogOn ? (FogsToBlack(v.blendMode) ? 2 : 1) : 0;
   // An outline is drawn in its colour: lighting does not show in it.
   int variant = (v.outline ? kVariantOutline : (lighting ? kVariantLighting : 0)) | (fogMode << kVariantFogShift);
   if (v.textured) variant |= kVariantTexture | (v.textureAlpha ? kVariantTextureAlpha : 0);
+  const bool blended = v.blendMode >= BLEND_ALPHA && v.blendMode <= BLEND_SUBTRACT;
+  if (blended && !scene.depthWrite) variant |= kVariantKeepClear;
   LitProgram& p = litPrograms[variant];
   if (!p.program && (p.failed || !BuildProgram(variant))) return nullptr;
   glUseProgram(p.program);

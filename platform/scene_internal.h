@@ -115,7 +115,7 @@ struct ShaderLocations {
 struct LitVariant {
   bool textured = false;
   bool textureAlpha = false;  // the texture's alpha multiplies the fragment's
-  bool fogToBlack = false;    // fog fades toward black (additive and subtractive drawing)
+  int blendMode = 0;          // BLEND_*: the fog's colour, and whether clear fragments count
   bool outline = false;       // a model's outline, in its colour
 };
 // Whether fog fades toward black under a blend mode (additive and subtractive drawing).

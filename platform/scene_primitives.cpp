@@ -156,7 +156,7 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
     Scene::LitVariant variant;
     variant.textured = run.texture != 0;
     variant.textureAlpha = run.textureAlpha;
-    variant.fogToBlack = Scene::FogsToBlack(run.blendMode);
+    variant.blendMode = run.blendMode;
     l = Scene::BeginLitDraw(run.lit, variant);
   }
   if (!l) {
