@@ -33,6 +33,7 @@ int viewport[4] = {0, 0, 0, 0};
 std::atomic<bool> drawableSizeStale{true};
 int drawableW = 0;
 int drawableH = 0;
+int64_t drawableQueries = 0;
 
 int MarkDrawableSizeStale(void*, SDL_Event* event) {
   if (event->type == SDL_WINDOWEVENT) drawableSizeStale.store(true, std::memory_order_relaxed);
@@ -41,6 +42,7 @@ int MarkDrawableSizeStale(void*, SDL_Event* event) {
 }  // namespace
 
 void ForgetDrawableSize() { drawableSizeStale.store(true, std::memory_order_relaxed); }
+int64_t DrawableSizeQueries() { return drawableQueries; }
 
 void SetGlViewport(int x, int y, int width, int height) {
   glViewport(x, y, width, height);
@@ -188,7 +190,10 @@ void PresentScreen() {
   SDL_Window* window = KitWindow();
   if (!window || !screenFbo) return;
   if (TestDriver::DrawingSuppressed()) return;
-  if (drawableSizeStale.exchange(false, std::memory_order_relaxed)) QueryDrawableSize(drawableW, drawableH);
+  if (drawableSizeStale.exchange(false, std::memory_order_relaxed)) {
+    QueryDrawableSize(drawableW, drawableH);
+    ++drawableQueries;
+  }
   const int w = drawableW, h = drawableH;
   GLint previous = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);

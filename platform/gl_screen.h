@@ -37,6 +37,8 @@ void QueryDrawableSize(int& width, int& height);
 // PresentScreen keeps the drawable size between frames and asks again after any window
 // event; the kit calls this when it asks the window system for another size or mode.
 void ForgetDrawableSize();
+// How many times PresentScreen has asked the window system for the drawable size (tests).
+int64_t DrawableSizeQueries();
 // Reads the screen target (RGBA8, top row first).
 bool ReadScreenTarget(std::vector<uint8_t>& rgba);
 
