@@ -154,13 +154,8 @@ bool PlayFrame(const StageCalls& calls, int frame) {
   return result == STAGE_FRAME_GO_ON;
 }
 
-// Stage `stage` afresh, played with drawing off until the boss has been on the field for a
-// while. The waves are left out on the way (a scripted player does not live through them
-// to the boss; a person clears them), so the fight starts on a field as a person leaves
-// it. Returns the number of frames played, or -1.
-int EnterBossFight(int stage) {
-  StageCalls calls = StageCallsOf(stage);
-  calls.runSpawnSchedule = [] {};
+// Stage `stage` afresh with the seed, its assets loaded and set up, drawing kept off.
+void StartStage(int stage, const StageCalls& calls) {
   Kit::TestDriver::SetDrawingSuppressed(true);
   ResetRunState();
   stageIndex = stage;
@@ -170,6 +165,16 @@ int EnterBossFight(int stage) {
   calls.loadAssets();
   calls.setUp();
   musicSlot = 5;
+}
+
+// Stage `stage` afresh, played with drawing off until the boss has been on the field for a
+// while. The waves are left out on the way (a scripted player does not live through them
+// to the boss; a person clears them), so the fight starts on a field as a person leaves
+// it. Returns the number of frames played, or -1.
+int EnterBossFight(int stage) {
+  StageCalls calls = StageCallsOf(stage);
+  calls.runSpawnSchedule = [] {};
+  StartStage(stage, calls);
   int frame = 0;
   int withBoss = 0;
   while (withBoss < kFramesWithBossFirst) {
@@ -187,15 +192,7 @@ int EnterBossFight(int stage) {
 // Returns the number of frames played, or -1.
 int EnterWaves(int stage, int leadFrames) {
   const StageCalls& calls = StageCallsOf(stage);
-  Kit::TestDriver::SetDrawingSuppressed(true);
-  ResetRunState();
-  stageIndex = stage;
-  Kit::SeedRandom(kSeed);
-  script.Reset();
-  ReleaseStageAssets();
-  calls.loadAssets();
-  calls.setUp();
-  musicSlot = 5;
+  StartStage(stage, calls);
   for (int frame = 0; frame < leadFrames; ++frame) {
     if (!PlayFrame(calls, frame)) {
       std::fprintf(stderr, "stage %d left its play on frame %d\n", stage + 1, frame);

@@ -15,23 +15,16 @@ class Builder {
  public:
   std::vector<Asset> list;
 
-  void Picture(const std::string& path, int w, int h) {
+  void Picture(const std::string& path, int w, int h, bool clearGround = false) {
     Asset a;
     a.path = path;
     a.kind = AssetKind::Picture;
     a.width = w;
     a.height = h;
+    a.clearGround = clearGround;
     Add(a);
   }
-  void Overlay(const std::string& path, int w, int h) {
-    Asset a;
-    a.path = path;
-    a.kind = AssetKind::Picture;
-    a.width = w;
-    a.height = h;
-    a.clearGround = true;
-    Add(a);
-  }
+  void Overlay(const std::string& path, int w, int h) { Picture(path, w, h, true); }
   void Effect(const std::string& path) {
     Asset a;
     a.path = path;
