@@ -102,6 +102,7 @@ void ApplyWindowSize() {
   int w = 0, h = 0;
   WindowSize(w, h);
   SDL_SetWindowSize(window, w, h);
+  ForgetDrawableSize();
 }
 
 bool VideoDriverAvailable() {
@@ -131,6 +132,7 @@ int ChangeWindowMode(int windowed) {
   settings.windowed = windowed != 0;
   if (window) {
     SDL_SetWindowFullscreen(window, settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    ForgetDrawableSize();
     if (settings.windowed) ApplyWindowSize();
   }
   return 0;

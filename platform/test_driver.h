@@ -61,6 +61,35 @@ void RequestWindowClose();
 void SetDrawingSuppressed(bool suppressed);
 bool DrawingSuppressed();
 
+// Where the renderer's work goes, per kind of draw (benchmarks). While on, every GL draw,
+// filter pass, clear and present is waited for on its own and counted: the fragments that
+// reach the picture (samples passed), the fragment shader runs where the GL counts them,
+// and the wall time from the draw's start to its end. That serialises the renderer, so a
+// profiled frame is slower than a plain one; off (the default) it costs one test per draw.
+enum DrawKind : int {
+  DRAW_KIND_SCENERY = 0,   // model meshes 1900 units across or more
+  DRAW_KIND_MODELS = 1,    // the other model meshes
+  DRAW_KIND_EFFECTS = 2,   // 3D primitives: effect planes, billboards, spheres, triangles
+  DRAW_KIND_PICTURES = 3,  // 2D pictures, shapes and the HUD
+  DRAW_KIND_TEXT = 4,      // 2D text
+  DRAW_KIND_FILTERS = 5,   // image filters and screen copies into images
+  DRAW_KIND_CLEAR = 6,     // clears of the screen and of render targets
+  DRAW_KIND_PRESENT = 7,   // the copy of the 1280x720 picture to the window
+  DRAW_KIND_COUNT = 8,
+};
+struct DrawKindFigures {
+  int64_t draws = 0;
+  int64_t samples = 0;      // fragments that passed the depth test and were not discarded
+  int64_t invocations = 0;  // fragment shader runs (-1 where the GL cannot count them)
+  double ms = 0;
+};
+const char* DrawKindName(int kind);
+void SetDrawProfiling(bool on);
+bool DrawProfiling();
+// The figures summed since the last reset, one per DrawKind.
+void ReadDrawProfile(DrawKindFigures out[DRAW_KIND_COUNT]);
+void ResetDrawProfile();
+
 // The 1280x720 picture last presented, RGBA8, top row first.
 bool ReadPresentedPicture(std::vector<uint8_t>& rgba, int& width, int& height);
 // One pixel of that picture as 0xAARRGGBB.
