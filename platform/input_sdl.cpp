@@ -72,12 +72,15 @@ constexpr ScanCodePair kScanCodes[] = {
 // the last read is reported held by the next read even if it is already up again: on a slow
 // machine a quick tap falls between two frames' reads. Such a tap is then reported by every
 // read until the next message pass, so every read of that frame sees it; the message pass
-// that starts the next frame forgets it. A press that a read saw held needs none of this: it
-// reads as held while it is, as before.
+// that starts the next frame forgets it. A press no read looked at within the frame after
+// the one it came in is forgotten too (the pads are read only on some frames). A press that
+// a read saw held needs none of this: it reads as held while it is, as before.
 struct PressLatch {
-  uint8_t unseen = 0;    // went down since a read last reported it
+  static constexpr uint8_t kFresh = 2;  // came in since the last message pass
+  uint8_t unseen = 0;    // a press no read has reported: kFresh, then 1 for one more frame
   uint8_t reported = 0;  // a tap reported in this frame
 
+  void Press() { unseen = kFresh; }
   bool Read(bool down) {
     if (down) {
       unseen = 0;
@@ -88,6 +91,11 @@ struct PressLatch {
       reported = 1;
     }
     return reported != 0;
+  }
+  // At a message pass.
+  void NextFrame() {
+    reported = 0;
+    if (unseen) --unseen;
   }
 };
 
@@ -116,11 +124,11 @@ int WatchKeyEvents(void*, SDL_Event* e) {
       e->key.keysym.scancode < SDL_NUM_SCANCODES) {
     const bool down = e->type == SDL_KEYDOWN;
     heldKeys[e->key.keysym.scancode] = down ? 1 : 0;
-    if (down) keyPresses[e->key.keysym.scancode].unseen = 1;
+    if (down) keyPresses[e->key.keysym.scancode].Press();
   } else if (e->type == SDL_JOYBUTTONDOWN && e->jbutton.button < kPadButtons) {
     // The level is read from SDL's pad state; the event notes the press.
     for (auto& p : pads) {
-      if (p.joystick && p.id == e->jbutton.which) p.buttons[e->jbutton.button].unseen = 1;
+      if (p.joystick && p.id == e->jbutton.which) p.buttons[e->jbutton.button].Press();
     }
   }
   return 1;
@@ -258,7 +266,7 @@ void RefreshInputDevices() {
     for (int i = 0; i < 16; ++i) {
       driver.padsSeen[i] = driver.pads[i];
       for (int b = 0; b < kPadButtons && open; ++b) {
-        if (driver.padPressesUnseen[i] & (1u << b)) scriptedPadButtons[i][b].unseen = 1;
+        if (driver.padPressesUnseen[i] & (1u << b)) scriptedPadButtons[i][b].Press();
       }
       driver.padPressesUnseen[i] = 0;
     }
@@ -269,13 +277,13 @@ void RefreshInputDevices() {
   SDL_PumpEvents();
 }
 
-void ForgetReportedTaps() {
-  for (auto& k : keyPresses) k.reported = 0;
+void StartInputFrame() {
+  for (auto& k : keyPresses) k.NextFrame();
   for (auto& p : pads) {
-    for (auto& b : p.buttons) b.reported = 0;
+    for (auto& b : p.buttons) b.NextFrame();
   }
   for (auto& pad : scriptedPadButtons) {
-    for (auto& b : pad) b.reported = 0;
+    for (auto& b : pad) b.NextFrame();
   }
 }
 

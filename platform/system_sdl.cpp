@@ -216,7 +216,7 @@ int PumpMessages() {
   TestDriver::OnPump();
   RunFinishedLoadJobs();
   if (!initialized) return -1;
-  ForgetReportedTaps();
+  StartInputFrame();
   RefreshInputDevices();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

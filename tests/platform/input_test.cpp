@@ -264,6 +264,15 @@ TEST_F(KitTest, ScriptedTapsBetweenTwoFramesReadAsATap) {
   ASSERT_EQ(Kit::PumpMessages(), 0);
   EXPECT_EQ(ReadKey(0x2C), 0);
   EXPECT_EQ(Kit::ReadPadBits(1), 0);
+
+  // The pads are read only on some frames: a tap that no read looked at within the frame
+  // after it is forgotten, not reported long after.
+  Kit::TestDriver::SetPadState(1, pressed);
+  Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0);
 }
 
 // A real pad (SDL's virtual one here, with the test driver off): a button pressed and let go
