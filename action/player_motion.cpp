@@ -237,9 +237,7 @@ void CashItemGauge() {
 
 // The heading relative to the camera, wrapped into -pi..pi.
 void UpdateRelativeHeading() {
-  relativeHeading = static_cast<float>(playerHeading - cameraYaw);
-  while (relativeHeading < -PI_D) relativeHeading = static_cast<float>(relativeHeading + TWO_PI_D);
-  while (relativeHeading > PI_D) relativeHeading = static_cast<float>(relativeHeading - TWO_PI_D);
+  relativeHeading = WrapAngleSingle(static_cast<float>(playerHeading - cameraYaw));
 }
 
 // Take-off: JUMP after more than 10 frames on the ground; it cancels a melee step.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cmath>
 
+#include "action/angles.h"
 #include "platform/services.h"
 #include "state/combat_pools.h"
 #include "state/pi.h"
@@ -49,19 +50,8 @@ inline void Advance(EnemyUnit& unit, double v) {
   unit.pos.z += v * std::sin(-unit.yaw);
 }
 
-// Angles past this many turns are brought near range at once: a finite angle so large that
-// a whole turn no longer changes it would keep the wrap loop going for ever.
-constexpr double LARGE_ANGLE = 1024 * TWO_PI;
-
-// Brings an angle into -pi..pi by whole turns. A non-finite angle is left alone (the loop
-// would never end).
-inline double WrapAngle(double d) {
-  if (!std::isfinite(d)) return d;
-  if (std::fabs(d) > LARGE_ANGLE) d = std::remainder(d, TWO_PI);
-  while (d > PI) d -= TWO_PI;
-  while (d < -PI) d += TWO_PI;
-  return d;
-}
+// The one wrap of the game's angles into -pi..pi.
+using ::WrapAngle;
 
 // Turns `yaw` one step toward `target`; differences within the dead zone leave it.
 inline float TurnToward(float yaw, double target, double step, double deadZone = 0.0) {

@@ -277,6 +277,7 @@ int PumpMessages() {
   TestDriver::OnPump();
   RunFinishedLoadJobs();
   if (!initialized) return -1;
+  StartInputFrame();
   RefreshInputDevices();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

@@ -23,7 +23,8 @@ int64_t WaitedMilliseconds();
 
 // Scripted keyboard (DirectInput scan codes) and pads (1-based pad numbers). These act on
 // the devices themselves, as a player's hands do: the game sees a change when the kit next
-// looks at its devices, which every key or pad read does. Key changes reach the game as SDL
+// looks at its devices, which every key or pad read does. A key or pad button pressed and
+// let go again before the kit looks is a tap, which the kit's reads report as such. Key changes reach the game as SDL
 // key events through SDL's event queue, so only keys a keyboard can send (codes with an SDL
 // scan code) can be scripted.
 void SetKey(int scanCode, bool held);

@@ -259,6 +259,9 @@ void ResetStageState() {
   ClearBossAndWeatherPools();
   ClearPlayerEffectPools();
   ClearFieldAndEnemyPools();
+  // A stage also forgets which model each enemy group drew with (the tutorial keeps it);
+  // every spawn writes it again.
+  for (EnemyGroup& group : enemyGroups) group.modelKind = 0;
   for (Chain& chain : chains) chain = Chain{};
   ResetTalkState();
   stageCleared = 0;

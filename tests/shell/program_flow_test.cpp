@@ -342,6 +342,39 @@ TEST_F(Program, ConfirmOnTheTitleOpensTheMenuAndItsQuitEndsTheProgram) {
   EXPECT_TRUE(std::filesystem::exists(PathOf("config.dat")));
 }
 
+// A key pressed and let go again between two frames' reads, as a quick tap falls on a slow
+// machine.
+void TapKeyBetweenFrames(int key) {
+  SetKey(key, true);
+  SetKey(key, false);
+}
+
+// Such a tap still counts: Esc on the title ends the program on the frame after it.
+TEST_F(Program, EscTappedBetweenTwoTitleFramesQuits) {
+  SetFrameScript([](int64_t) {
+    if (PresentCount() == 370) TapKeyBetweenFrames(KEY_ESCAPE);
+    if (PresentCount() > 400) Kit::TestDriver::RequestWindowClose();  // had the tap been lost
+  });
+  EXPECT_EQ(WinMain(), 0);
+  EXPECT_EQ(PresentCount(), 371);
+}
+
+// And taps of X, up and Z open the title menu, move to its quit item and choose it.
+TEST_F(Program, TapsBetweenFramesWorkTheTitleMenu) {
+  constexpr int64_t kTapAt = 361 + 5;
+  SetFrameScript([](int64_t) {
+    const int64_t menuFrame = PresentCount() - kTapAt - 1;
+    if (menuFrame == -1) TapKeyBetweenFrames(KEY_X);
+    if (menuFrame == 20) TapKeyBetweenFrames(KEY_UP);
+    if (menuFrame == 40) TapKeyBetweenFrames(KEY_Z);
+    if (menuFrame > 100) Kit::TestDriver::RequestWindowClose();  // had a tap been lost
+  });
+  EXPECT_EQ(WinMain(), 0);
+  EXPECT_EQ(MenuPlaneLoads(), 5) << "the menu opened once";
+  EXPECT_LT(PresentCount(), kTapAt + 1 + 60) << "quit was chosen";
+  EXPECT_TRUE(StoryStages::Entered().empty());
+}
+
 class Flow : public ScreenTest {
  protected:
   void SetUp() override {
