@@ -42,10 +42,7 @@ void ChasePlayer() {
   if (ActionHeld(ACTION_CAM_TURN_DOWN) && cameraPitch > kPitchLow) cameraPitch -= kPitchStep;
   if (ActionHeld(ACTION_CAM_TURN_UP) && cameraPitch < kPitchHigh) cameraPitch += kPitchStep;
   // The yaw is wrapped only once the player has let go of both turn actions.
-  if (!ActionHeld(ACTION_CAM_TURN_LEFT) && !ActionHeld(ACTION_CAM_TURN_RIGHT)) {
-    while (cameraYaw < -PI_D) cameraYaw += TWO_PI_D;
-    while (cameraYaw > PI_D) cameraYaw -= TWO_PI_D;
-  }
+  if (!ActionHeld(ACTION_CAM_TURN_LEFT) && !ActionHeld(ACTION_CAM_TURN_RIGHT)) cameraYaw = WrapAngle(cameraYaw);
 
   const double d = (1.0 - cameraPitch) * 1000.0;
   double eyeY = playerPos.y + 500.0 + std::sin(cameraPitch + PI_D) * 750.0;

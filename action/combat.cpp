@@ -11,6 +11,7 @@
 #include "action/effects.h"
 #include "platform/services.h"
 #include "services/sound_manager.h"
+#include "state/boss_states.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/field_objects.h"
@@ -25,7 +26,6 @@ constexpr int POPUP_WHITE = 0;
 constexpr int POPUP_YELLOW = 6;
 
 constexpr int IMMUNE_FRAMES = 120;  // after a hurt and at the stage start
-constexpr int PLAYER_DOWN = 8;
 constexpr int COMBO_PAY_AGE = 90;
 constexpr float ITEM_PICKUP_RANGE = 82.0f;
 constexpr int MELEE_STRIKE_FRAME = 9;
@@ -58,26 +58,6 @@ void Hurt(float amount) {
   StartCameraShake(0.5f);
 }
 
-// A stagger: the down-state pass turns it into the immunity window at once.
-void StaggerHurt(float amount) {
-  Hurt(amount);
-  playerState = 1;
-}
-
-// A knock-back throws her away from the source.
-void KnockBackHurt(float amount, float sourceX, float sourceZ) {
-  Hurt(amount);
-  playerHeading = std::atan2(playerPos.z - sourceZ, playerPos.x - sourceX);
-  playerVerticalSpeed = 50;
-  playerSpeed = 200;
-  fallCounter = 0;
-  playerState = 5;
-}
-
-// Hits on the player are ignored while she blinks after a hurt, during the dash burst and
-// once she is down.
-bool PlayerImmune() { return playerStateAge <= IMMUNE_FRAMES || dashState == 1 || playerState >= PLAYER_DOWN; }
-
 void CountMeleeHit(float shake) {
   comboCount += 1;
   comboDisplayAge = 0;
@@ -86,6 +66,26 @@ void CountMeleeHit(float shake) {
 }
 
 }  // namespace
+
+// A stagger: the down-state pass turns it into the immunity window at once.
+void StaggerPlayer(float amount) {
+  Hurt(amount);
+  playerState = PLAYER_STAGGER;
+}
+
+// A knock-back throws her away from the source.
+void KnockPlayerBack(float amount, float sourceX, float sourceZ) {
+  Hurt(amount);
+  playerHeading = std::atan2(playerPos.z - sourceZ, playerPos.x - sourceX);
+  playerVerticalSpeed = 50;
+  playerSpeed = 200;
+  fallCounter = 0;
+  playerState = PLAYER_KNOCKBACK;
+}
+
+// Hits on the player are ignored while she blinks after a hurt, during the dash burst and
+// once she is down.
+bool PlayerImmune() { return playerStateAge <= IMMUNE_FRAMES || dashState == 1 || playerState >= PLAYER_DOWN; }
 
 void OpenScorePopup(int value, int colourType, Vector3 position) {
   for (ScorePopup& popup : scorePopups) {
@@ -98,6 +98,18 @@ void OpenScorePopup(int value, int colourType, Vector3 position) {
     return;
   }
 }
+
+namespace {
+
+// A shot on the boss body: the boss flinches (its code undoes the shrink).
+void ShotHitsBoss(BossRecord& boss) {
+  boss.hp -= 1.1;
+  boss.scale *= 0.95;
+  soundRequest = COMBAT_SOUND_BOSS_SHOT_HIT;
+  PlayRequestedSound();
+}
+
+}  // namespace
 
 // Each flying shot (whose spark is free) against every living unit and the boss body. A shot
 // that connects stays at its place for the rest of the frame's tests, so it hurts everything
@@ -126,13 +138,10 @@ void ResolvePlayerShotHits() {
       }
     }
 
-    // The boss flinches (its code undoes the shrink); its parts are not hit by shots.
+    // The boss body; its parts are not hit by shots.
     BossRecord& boss = CurrentBoss();
     if (boss.active && Distance(shot.position, boss.pos) < boss.radius + 300) {
-      boss.hp -= 1.1;
-      boss.scale *= 0.95;
-      soundRequest = COMBAT_SOUND_BOSS_SHOT_HIT;
-      PlayRequestedSound();
+      ShotHitsBoss(boss);
       spark.state = 1;
       shot.active = 0;
     }
@@ -215,6 +224,20 @@ void StrikeBossPart(const Vector3D& p, float c) {
 
 }  // namespace
 
+// The giant is dazed (in its phase-2 right slam it keeps the state), its right forearm leaves
+// the field and it turns around.
+void StrikeBossWithThrownObject(BossRecord& boss, const EnemyUnit& unit) {
+  if (boss.state < BOSS2_RIGHT_SLAM_PHASE2) boss.state = BOSS2_HEAD_DAZED;
+  if (boss.state > BOSS2_RIGHT_SLAM_PHASE2) boss.state = BOSS2_HEAD_DAZED_PHASE2;
+  boss.modelSlot = 1;
+  boss.hitTimer = 0;
+  boss.stateTimer = 0;
+  bossParts[2].active = 0;
+  boss.hp -= 50;
+  boss.yaw = GAME_PI_D - std::atan2(boss.pos.z - unit.pos.z, boss.pos.x - unit.pos.x);
+  SpawnRingAtPoint(boss.pos, unit.yaw, float(std::atan2(boss.pos.y - unit.pos.y, 1500.0f)), 2000);
+}
+
 // Each step of the chain strikes once, on its ninth frame, at a point 200 ahead of her.
 // At 10 HP or less every blow does three times its damage.
 void ResolveMeleeHits() {
@@ -244,7 +267,7 @@ void BossBodyAgainstPlayer() {
   if (!(boss.radius > boss.playerDistance)) return;
   if (!(Distance(playerPos, boss.pos) < boss.radius)) return;
   PushPlayerOut(boss.pos.x, boss.pos.z, boss.radius);
-  if (boss.contactDamage == 1) KnockBackHurt(30, boss.pos.x, boss.pos.z);
+  if (boss.contactDamage == 1) KnockPlayerBack(30, boss.pos.x, boss.pos.z);
 }
 
 // Boss parts are solid but never hurt.
@@ -266,7 +289,7 @@ void EnemyBodiesAgainstPlayer() {
     for (const EnemyUnit& unit : group.units) {
       if (unit.state < 2 || unit.contactDamage != 1) continue;
       if (Distance(playerPos, unit.pos) < 8 * unit.radius) {
-        StaggerHurt(20);
+        StaggerPlayer(20);
         return;
       }
     }
@@ -281,7 +304,7 @@ void BulletsAgainstPlayer() {
     for (Bullet& bullet : group.bullets) {
       if (bullet.state != 2 || !(bullet.playerDistance < 200)) continue;
       if (Kit::DistancePointToSegment(playerPos, bullet.pos, bullet.previousPos) < group.hitRadius) {
-        StaggerHurt(30);
+        StaggerPlayer(30);
         bullet.state = 0;
         return;
       }
@@ -376,8 +399,8 @@ bool PlayerAgainstObject(const FieldObject& object) {
   const bool touching = Within(now.f, u, sx / 2 + 100) && Within(now.g, w, sz / 2 + 100) &&
                         v - sy / 2 - 250 < playerPos.y && playerPos.y <= v + sy / 2 + 200;
   if (!touching) return false;
-  if (object.harmful && playerStateAge > IMMUNE_FRAMES && dashState != 1 && playerState < PLAYER_DOWN) {
-    KnockBackHurt(20, object.pos.x, object.pos.z);
+  if (object.harmful && !PlayerImmune()) {
+    KnockPlayerBack(20, object.pos.x, object.pos.z);
     return true;
   }
   if (object.solid) SettleOnSolidObject(object, TurnAbout(previousPlayerPos.x, previousPlayerPos.z, object));

@@ -3,6 +3,9 @@
 #pragma once
 #include "state/shared_types.h"
 
+struct BossRecord;
+struct EnemyUnit;
+
 // The sound effects combat requests.
 enum CombatSound : int {
   COMBAT_SOUND_MELEE_HIT = 1,
@@ -25,6 +28,17 @@ void ResolveMeleeHits();
 void ResolveHitsOnPlayer();
 // Standing on, riding and bumping into field objects; blocks stopping shots, bullets and units.
 void ResolveFieldObjectContacts();
+
+// The ways the heroine is hurt, each taking HP with a cry and a shake; a hit is dropped while
+// PlayerImmune. A stagger leaves her in control; a knock-back throws her away from (sourceX,
+// sourceZ).
+bool PlayerImmune();
+void StaggerPlayer(float amount);
+void KnockPlayerBack(float amount, float sourceX, float sourceZ);
+
+// A thrown object that reaches the boss staggers it, hurts it and turns it around (the other
+// ways the boss is hurt, by shots and blows, are settled in the frame's entry).
+void StrikeBossWithThrownObject(BossRecord& boss, const EnemyUnit& unit);
 
 // Opens a score popup in the first free record (value is ten times the points shown); a full
 // pool drops it.

@@ -12,6 +12,7 @@
 #include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
@@ -32,7 +33,6 @@ constexpr int COMBO_PAID_AGE = 90;
 constexpr int COMBO_SHOWN_AGE = 150;
 constexpr int WARNING_SOUND = 13;
 constexpr int BOSS_EMITTER_TYPE = 100;
-constexpr float WALL_TURN = 1.5707963705f;
 
 const BossRecord& CurrentBoss() { return bossRecords[stageIndex]; }
 
@@ -50,10 +50,10 @@ void DrawArenaWalls() {
     Vector3 pos, rot;
   };
   const Wall walls[4] = {
-      {{12800, 0, 25600}, {-WALL_TURN, 0, 0}},
-      {{12800, 0, 0}, {WALL_TURN, 0, 0}},
-      {{0, 0, 12800}, {0, 0, -WALL_TURN}},
-      {{25600, 0, 12800}, {0, 0, WALL_TURN}},
+      {{12800, 0, 25600}, {-HALF_PI_F, 0, 0}},
+      {{12800, 0, 0}, {HALF_PI_F, 0, 0}},
+      {{0, 0, 12800}, {0, 0, -HALF_PI_F}},
+      {{25600, 0, 12800}, {0, 0, HALF_PI_F}},
   };
   for (const Wall& wall : walls) {
     GameKit::SetModelPosition(m, wall.pos);
@@ -101,8 +101,8 @@ void DrawPortrait() {
   } else if (playerHp > -1) {
     GameKit::DrawImage(0, 0, hudImages[BUST_LOW_HP], 1);
   }
-  if (playerState >= 5) GameKit::DrawImage(0, 0, hudImages[BUST_KNOCKED], 1);
-  if (playerState >= 8) GameKit::DrawImage(0, 0, hudImages[BUST_DOWN], 1);
+  if (playerState >= PLAYER_KNOCKBACK) GameKit::DrawImage(0, 0, hudImages[BUST_KNOCKED], 1);
+  if (playerState >= PLAYER_DOWN) GameKit::DrawImage(0, 0, hudImages[BUST_DOWN], 1);
 }
 
 // One bar: the top-left strip of the gauge picture, `width` wide and 10 high.
@@ -166,7 +166,7 @@ void DrawComboCounter() {
 
 // The screen darkens while she fades out after going down.
 void DrawDownFade() {
-  if (playerState != 9) return;
+  if (playerState != PLAYER_FADING_OUT) return;
   GameKit::SetBlendMode(Kit::BLEND_SUBTRACT, playerStateAge);
   GameKit::SetDrawTint(255, 255, 255);
   GameKit::DrawRectangle(0, 0, SCREEN_W, SCREEN_H, Kit::MakePackedColor(255, 255, 255), 1);

@@ -238,14 +238,12 @@ void CashItemGauge() {
 
 // The heading relative to the camera, wrapped into -pi..pi.
 void UpdateRelativeHeading() {
-  relativeHeading = static_cast<float>(playerHeading - cameraYaw);
-  while (relativeHeading < -PI_D) relativeHeading = static_cast<float>(relativeHeading + TWO_PI_D);
-  while (relativeHeading > PI_D) relativeHeading = static_cast<float>(relativeHeading - TWO_PI_D);
+  relativeHeading = WrapAngleSingle(static_cast<float>(playerHeading - cameraYaw));
 }
 
 // Take-off: JUMP after more than 10 frames on the ground; it cancels a melee step.
 void StartJump() {
-  if (!ActionHeld(ACTION_JUMP) || meleeStep == MELEE_FINISHER || playerState >= 3 || jumpState != 0) return;
+  if (!ActionHeld(ACTION_JUMP) || meleeStep == MELEE_FINISHER || playerState >= PLAYER_KNOCKBACK || jumpState != 0) return;
   if (fallCounter <= 10) return;
   jumpState = 1;
   fallCounter = 0;
@@ -351,8 +349,8 @@ void DrawRecoveryRing() {
 
 // Standing still unless she swings; shooting shows the shot pose.
 void SetBaseMotion(bool withShotPose) {
-  if (meleeStep == 0 && playerState < 3) playerMotion = MOTION_STAND;
-  if (withShotPose && ActionHeld(ACTION_SHOT_ATTACK) && playerState < 3) playerMotion = MOTION_SHOT;
+  if (meleeStep == 0 && playerState < PLAYER_KNOCKBACK) playerMotion = MOTION_STAND;
+  if (withShotPose && ActionHeld(ACTION_SHOT_ATTACK) && playerState < PLAYER_KNOCKBACK) playerMotion = MOTION_SHOT;
 }
 
 }  // namespace
@@ -385,14 +383,14 @@ void UpdatePlayer() {
   // No action counts while she is knocked back or down, or while a boss's entrance or death
   // holds the camera; later code of the frame sees the masked bits too.
   const int bossCamera = bossRecords[stageIndex].cameraMode;
-  if (playerState >= 3 || bossCamera == 1 || bossCamera == 2) actionBits = 0;
+  if (playerState >= PLAYER_KNOCKBACK || bossCamera == 1 || bossCamera == 2) actionBits = 0;
 
   SetBaseMotion(true);
   EatCheese();
   CashItemGauge();
   StartDash();
   UpdateRelativeHeading();
-  if (meleeStep == 0 && dashState == 0 && playerState < 3) {
+  if (meleeStep == 0 && dashState == 0 && playerState < PLAYER_KNOCKBACK) {
     if (autoAim == 1) {
       TurnPlayerAutoAim();
     } else {
@@ -401,7 +399,7 @@ void UpdatePlayer() {
   }
   UpdateDashStates();
   StartJump();
-  if (ActionHeld(ACTION_ROD_ATTACK) && playerState < 3 && meleeStep == 0 && meleeFrame > 12) {
+  if (ActionHeld(ACTION_ROD_ATTACK) && playerState < PLAYER_KNOCKBACK && meleeStep == 0 && meleeFrame > 12) {
     meleeStep = 1;
     meleeFrame = 0;
   }
@@ -463,7 +461,7 @@ void TurnPlayerFreeAim() {
 // DASH: the burst when there is stamina for it, the sustained dash after 24 frames held,
 // the stop when stamina runs out; holding DASH also drops a running melee step.
 void StartDash() {
-  if (!ActionHeld(ACTION_DASH) || playerState >= 3) {
+  if (!ActionHeld(ACTION_DASH) || playerState >= PLAYER_KNOCKBACK) {
     // Let go: the burst and the stops end after 15 frames; the sustained dash ends itself.
     if (dashStateAge > 15 && dashState != 2) SetDashState(0);
     return;
@@ -566,6 +564,6 @@ void PlacePlayerModel() {
   GameKit::DrawModel(m);
   playerMotionTime += 0.75;
   // Blinking while immune after a hit or at the stage start (takes effect at the next draw).
-  const bool visible = playerStateAge > 120 || frameCounter % 6 >= 3 || playerState >= 3;
+  const bool visible = playerStateAge > 120 || frameCounter % 6 >= 3 || playerState >= PLAYER_KNOCKBACK;
   Kit::SetModelVisible(m, visible ? 1 : 0);
 }

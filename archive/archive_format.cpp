@@ -1,10 +1,13 @@
 #include "archive/archive_format.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "archive/archive_stream.h"
 #include "archive/file_access.h"
@@ -148,19 +151,41 @@ bool DecodeDirectoryBlock(Archive& archive, std::vector<uint8_t>& stored) {
          BlockHas(archive, h.fileTableOffset, 0, 0);
 }
 
+void ReportArchiveFault(const std::string& osPath, const std::string& why) {
+  static std::mutex lock;
+  static std::set<std::string> reported;
+  if (osPath.empty()) return;  // an image in memory: its owner handles its faults
+  std::lock_guard<std::mutex> guard(lock);
+  if (!reported.insert(osPath).second) return;
+  std::fprintf(stderr, "Game data archive %s cannot be read: %s. The game goes on without it.\n", osPath.c_str(),
+               why.c_str());
+}
+
 int OpenArchiveFile(Archive& archive, const std::u16string& path, const char* keyString) {
   if (archive.file != 0 || !archive.directoryBlock.empty()) return -1;
   archive.header = ArchiveHeader{};
   std::string osPath = Kit::Utf16ToUtf8(path);
   std::string realPath;
   int probe = OpenOsFileIgnoringCase(osPath, &realPath);
-  if (probe < 0) return -1;
+  if (probe < 0) {
+    // Most levels of a path have no archive: only a file that is there and will not open
+    // (no permission to read it, say) is worth a word.
+    const int error = errno;
+    struct stat st {};
+    if (error != ENOENT && error != ENOTDIR && error != EISDIR && stat(osPath.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
+      Kit::LogLine("archive %s cannot be opened: %s", osPath.c_str(), std::strerror(error));
+      ReportArchiveFault(osPath, std::string("it cannot be opened (") + std::strerror(error) + ")");
+    }
+    return -1;
+  }
   close(probe);
   VfsHandle file = PlainFileOpen(Kit::Utf8ToUtf16(realPath).c_str(), 0, 1, 0);
   if (file == 0) return -1;
   const char* reason = "its header is not an archive header";
   auto fail = [&]() {
     Kit::LogLine("archive %s skipped: %s", realPath.c_str(), reason);
+    ReportArchiveFault(realPath, reason);
     PlainFileClose(file);
     archive = Archive{};
     return -1;
@@ -176,6 +201,7 @@ int OpenArchiveFile(Archive& archive, const std::u16string& path, const char* ke
   if (PlainFileRead(raw, 4, 1, file) != 1 || U16(raw) != ARCHIVE_MAGIC || U16(raw + 2) != ARCHIVE_VERSION) {
     return fail();
   }
+  reason = "it is too short to hold an archive header (cut short?)";
   if (PlainFileRead(raw + 4, ARCHIVE_HEADER_SIZE - 4, 1, file) != 1) return fail();
   archive.header = ParseArchiveHeader(raw);
   const ArchiveHeader& h = archive.header;
@@ -183,7 +209,7 @@ int OpenArchiveFile(Archive& archive, const std::u16string& path, const char* ke
   archive.fileSize = uint64_t(PlainFileTell(file));
   archive.noScramble = (h.flags & ARCHIVE_FLAG_NO_SCRAMBLE) != 0;
   archive.codePage = AcceptedCodePage(h.codePage);
-  reason = "a header offset lies outside the file";
+  reason = "its header points past the end of the file (cut short?)";
   if (h.directoryOffset < ARCHIVE_HEADER_SIZE || h.directoryOffset > archive.fileSize ||
       h.dataOffset > archive.fileSize) {
     return fail();

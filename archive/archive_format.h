@@ -99,6 +99,11 @@ struct Archive {
   const uint8_t* Image() const { return ownedImage.empty() ? callerImage : ownedImage.data(); }
 };
 
+// Tells the player, once per archive file for the whole run, that the file is damaged or
+// cannot be read and why: one line on standard error. The log keeps its own line for
+// every failed open or entry.
+void ReportArchiveFault(const std::string& osPath, const std::string& why);
+
 // Opens an archive file: checks the header, reads and decodes the directory block and
 // checks that its tables lie inside it. A null key string takes the default. 0, or -1 with
 // nothing kept (the file closed).

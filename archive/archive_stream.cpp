@@ -164,6 +164,7 @@ int OpenArchiveStream(ArchiveStream& stream, const Archive& archive, const std::
   uint64_t runLength = ArchiveStoredRunLength(entry, archive.header.huffmanKiB);
   if (start < entry.dataOffset || start > archive.fileSize || runLength > archive.fileSize - start) {
     Kit::LogLine("archive %s: entry %s lies outside the file", archive.osPath.c_str(), innerPath.c_str());
+    ReportArchiveFault(archive.osPath, "its entries reach past the end of the file (cut short?)");
     return -1;
   }
   stream.noScramble = archive.noScramble;
@@ -171,6 +172,7 @@ int OpenArchiveStream(ArchiveStream& stream, const Archive& archive, const std::
     std::string keyString;
     if (!BuildFileKeyString(archive, directory, entry, keyString)) {
       Kit::LogLine("archive %s: damaged directory chain for %s", archive.osPath.c_str(), innerPath.c_str());
+      ReportArchiveFault(archive.osPath, "its directory is damaged");
       return -1;
     }
     stream.fileKey = MakeKeyFromString(keyString);
@@ -200,6 +202,7 @@ int OpenArchiveStream(ArchiveStream& stream, const Archive& archive, const std::
                                             stream.decoded);
     if (!decoded) {
       Kit::LogLine("archive %s: entry %s does not decode", archive.osPath.c_str(), innerPath.c_str());
+      ReportArchiveFault(archive.osPath, "its entries do not decode (the file is damaged)");
       if (file != 0) PlainFileClose(file);
       stream = ArchiveStream{};
       return -1;

@@ -13,7 +13,7 @@
 #include "archive/archive_manager.h"
 #include "archive/file_access.h"
 #include "platform/services.h"
-#include "tests/support/archive_writer.h"
+#include "tools/lib/archive_writer.h"
 
 namespace {
 

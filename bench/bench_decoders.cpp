@@ -11,8 +11,8 @@
 
 #include "archive/huffman_decoder.h"
 #include "archive/lz_decoder.h"
-#include "tests/support/huffman_encoder.h"
-#include "tests/support/lz_encoder.h"
+#include "tools/lib/huffman_encoder.h"
+#include "tools/lib/lz_encoder.h"
 
 namespace {
 

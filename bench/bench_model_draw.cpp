@@ -17,7 +17,7 @@
 #include "platform/model_backend.h"
 #include "platform/scene.h"
 #include "platform/system.h"
-#include "tests/support/model_writer.h"
+#include "tools/lib/model_writer.h"
 
 namespace {
 

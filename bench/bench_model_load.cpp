@@ -9,7 +9,7 @@
 #include "model/model.h"
 #include "platform/services.h"
 #include "platform/system.h"
-#include "tests/support/model_writer.h"
+#include "tools/lib/model_writer.h"
 
 namespace {
 

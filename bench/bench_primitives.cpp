@@ -21,7 +21,7 @@
 #include "platform/scene.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/image_codec.h"
 #include "platform/kit_modules.h"
 #include "platform/system.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 
 namespace {
 

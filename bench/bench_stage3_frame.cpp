@@ -1,8 +1,11 @@
-// Stage 3 with its boss on the field, the heaviest scene of the game, played by a seeded
-// pad script on the placeholder data set and drawn offscreen (Mesa's software renderer).
-// Every pass starts stage 3 afresh with the same seed, plays with drawing kept off the GL
-// until the boss has been on the field for a while, then measures a fixed stretch of play
-// frames. Per frame:
+// Frames of the game's scenes played by a seeded pad script on the placeholder data set
+// and drawn offscreen (Mesa's software renderer): stage 3 with its boss on the field (the
+// heaviest scene of the game), and one benchmark per scene, the title with its menu, the
+// tutorial, stages 1 and 2 with their waves under way and each stage with its boss.
+//
+// Stage3BossFrame/drawing:0|1: every pass starts stage 3 afresh with the same seed, plays
+// with drawing kept off the GL until the boss has been on the field for a while, then
+// measures a fixed stretch of play frames. Per frame:
 //   Time         wall time of the whole frame, glFinish included when drawing: with drawing
 //                off the game's update and the draw routines' own work, sending nothing to
 //                the GL; with drawing on the renderer's work too (Mesa's worker threads)
@@ -12,25 +15,45 @@
 //                own threads)
 //   draw_calls   GL draw calls of the frame (Kit::CountDrawCallsLastFrame)
 // Both passes play the same frames (same seed, same script).
+//
+// SceneFrame/scene:n/profile:0|1: scene n played the same way (the title and the tutorial
+// through their own screen loops, timed from one frame's start to the next with the GL
+// finished at each). Time is the median frame. With profile:1 every draw is waited for on
+// its own and counted by kind (Kit::TestDriver::SetDrawProfiling): per kind the counters
+// give <kind>_layers, the fragments that reached the picture in 1280x720 screens, and
+// <kind>_ms, the time less the cost of waiting for each draw on its own (wait_ms a draw,
+// measured in the same run), <kind>_draws and, where the GL counts them, <kind>_shaded, the
+// fragment shader runs in screens (fragments hidden by the depth test or discarded
+// included). The profiled frame is slower than a plain one, so these read as shares.
+//
+// FullScreenLayer: the calibration, a 1280x720 picture drawn with alpha blending over the
+// whole screen 16 times per frame: the time of one full-screen layer on this machine, so
+// that a frame's time divided by it reads as full-screen layers, a figure that holds
+// across machines.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/drawing.h"
+#include "platform/kit_modules.h"
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
 #include "services/key_bindings.h"
 #include "services/saved_files.h"
 #include "services/sound_manager.h"
+#include "shell/screens.h"
 #include "stages/common_assets.h"
 #include "stages/stage_loop.h"
+#include "stages/tutorial.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"
@@ -41,10 +64,11 @@
 namespace {
 
 constexpr uint32_t kSeed = 20260;
-constexpr int kStage = 2;                // stage 3
 constexpr int kFramesWithBossFirst = 120;  // the boss's entrance over before measuring
 constexpr int kStretchFrames = 600;
+constexpr int kSceneFrames = 300;
 constexpr int kMaxLeadFrames = 20000;    // guard: the boss never came
+constexpr double kScreenPixels = 1280.0 * 720.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -91,6 +115,8 @@ class PadScript {
 PadScript script;
 std::string previousFolder;  // where the program started, before the data set
 int64_t pumpsAtFrameStart = -1;  // -1 outside the script's frames
+// A screen loop measured from its frame callback (the title, the tutorial), else null.
+void (*screenFrameHook)(int64_t pump) = nullptr;
 
 // The kit open in the data set with the game's common assets, once for the program.
 bool OpenGame() {
@@ -98,7 +124,7 @@ bool OpenGame() {
   if (opened != 0) return opened > 0;
   opened = -1;
   Kit::TestDriver::Enable();
-    if (!PlaceholderFixture::OpenKitInDataSet(previousFolder)) return false;
+  if (!PlaceholderFixture::OpenKitInDataSet(previousFolder)) return false;
   SetDefaultConfig();
   config.talkScenes = 0;
   config.aimMode = AIM_MODE_TOGGLE;
@@ -109,6 +135,10 @@ bool OpenGame() {
   // A menu of the stage (the retry menu after a fall) runs frames of its own: the script
   // plays stage frames only, so such a frame ends the run by closing the window.
   Kit::TestDriver::SetFrameCallback([](int64_t pump) {
+    if (screenFrameHook) {
+      screenFrameHook(pump);
+      return;
+    }
     if (pumpsAtFrameStart >= 0 && pump > pumpsAtFrameStart) Kit::TestDriver::RequestWindowClose();
   });
   opened = 1;
@@ -124,43 +154,63 @@ bool PlayFrame(const StageCalls& calls, int frame) {
   return result == STAGE_FRAME_GO_ON;
 }
 
-// Stage 3 afresh, played with drawing off until the boss has been on the field for a
-// while. The waves are left out on the way (a scripted player does not live through them
-// to the boss; a person clears them), so the fight starts on a field as a person leaves
-// it. Returns the number of frames played, or -1.
-int EnterBossFight(const StageCalls& stage) {
-  StageCalls calls = stage;
-  calls.runSpawnSchedule = [] {};
+// Stage `stage` afresh with the seed, its assets loaded and set up, drawing kept off.
+void StartStage(int stage, const StageCalls& calls) {
   Kit::TestDriver::SetDrawingSuppressed(true);
   ResetRunState();
-  stageIndex = kStage;
+  stageIndex = stage;
   Kit::SeedRandom(kSeed);
   script.Reset();
   ReleaseStageAssets();
   calls.loadAssets();
   calls.setUp();
   musicSlot = 5;
+}
+
+// Stage `stage` afresh, played with drawing off until the boss has been on the field for a
+// while. The waves are left out on the way (a scripted player does not live through them
+// to the boss; a person clears them), so the fight starts on a field as a person leaves
+// it. Returns the number of frames played, or -1.
+int EnterBossFight(int stage) {
+  StageCalls calls = StageCallsOf(stage);
+  calls.runSpawnSchedule = [] {};
+  StartStage(stage, calls);
   int frame = 0;
   int withBoss = 0;
   while (withBoss < kFramesWithBossFirst) {
     if (frame >= kMaxLeadFrames || !PlayFrame(calls, frame)) {
-      std::fprintf(stderr, "stage 3 left its play on frame %d\n", frame);
+      std::fprintf(stderr, "stage %d left its play on frame %d\n", stage + 1, frame);
       return -1;
     }
     frame += 1;
-    if (bossRecords[kStage].active) withBoss += 1;
+    if (bossRecords[stage].active) withBoss += 1;
   }
   return frame;
 }
 
+// Stage `stage` afresh with its waves, played with drawing off for `leadFrames` frames.
+// Returns the number of frames played, or -1.
+int EnterWaves(int stage, int leadFrames) {
+  const StageCalls& calls = StageCallsOf(stage);
+  StartStage(stage, calls);
+  for (int frame = 0; frame < leadFrames; ++frame) {
+    if (!PlayFrame(calls, frame)) {
+      std::fprintf(stderr, "stage %d left its play on frame %d\n", stage + 1, frame);
+      return -1;
+    }
+  }
+  return leadFrames;
+}
+
 void Stage3BossFrame(benchmark::State& state) {
+  constexpr int kStage = 2;  // stage 3
   const bool drawing = state.range(0) != 0;
   if (!OpenGame()) {
     state.SkipWithError("the placeholder data set or the kit could not be had");
     return;
   }
   const StageCalls& calls = StageCallsOf(kStage);
-  int frame = EnterBossFight(calls);
+  int frame = EnterBossFight(kStage);
   if (frame < 0) {
     state.SkipWithError("the heroine fell or the boss never came before the measured stretch");
     return;
@@ -197,6 +247,207 @@ BENCHMARK(Stage3BossFrame)
     ->Iterations(kStretchFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// ---- One benchmark per scene ----------------------------------------------------------
+
+enum Scene : int {
+  SCENE_TITLE_MENU = 0,
+  SCENE_TUTORIAL = 1,
+  SCENE_STAGE1_WAVES = 2,
+  SCENE_STAGE2_WAVES = 3,
+  SCENE_STAGE1_BOSS = 4,
+  SCENE_STAGE2_BOSS = 5,
+  SCENE_STAGE3_BOSS = 6,
+  SCENE_COUNT = 7,
+};
+const char* const kSceneNames[SCENE_COUNT] = {"title menu",    "tutorial",     "stage 1 waves", "stage 2 waves",
+                                              "stage 1 boss",  "stage 2 boss", "stage 3 boss"};
+// Stages 1 and 2 with their waves: frames played before the measured ones, by when the
+// schedule has sent several waves.
+constexpr int kWaveLeadFrames[2] = {900, 900};
+// Frames of the title and the tutorial before the measured ones (the fade-in over).
+constexpr int kScreenLeadFrames = 90;
+constexpr int kEscape = 0x01;
+
+// The frames measured: each one's wall time from its start to the next one's, the GL
+// finished at both ends.
+struct FrameTimes {
+  std::vector<double> ms;
+  Clock::time_point last;
+  bool started = false;
+  void Mark() {
+    glFinish();
+    const Clock::time_point now = Clock::now();
+    if (started) ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+    started = true;
+  }
+  double Median() const {
+    if (ms.empty()) return 0;
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+};
+
+FrameTimes times;
+bool profiling = false;
+int64_t firstMeasuredPump = 0;
+
+// The frame callback of a screen loop: the lead frames, then the measured ones (the draw
+// profile on for them when asked), then the window closes.
+void MeasureScreenFrame(int64_t pump) {
+  if (pump == firstMeasuredPump) {
+    glFinish();
+    Kit::TestDriver::SetDrawingSuppressed(false);
+    if (profiling) {
+      Kit::TestDriver::ResetDrawProfile();
+      Kit::TestDriver::SetDrawProfiling(true);
+    }
+  }
+  if (pump >= firstMeasuredPump) times.Mark();
+  if (pump == firstMeasuredPump + kSceneFrames) {
+    Kit::TestDriver::SetDrawProfiling(false);
+    Kit::TestDriver::SetKey(kEscape, true);  // leaves the screen, as a person would
+  }
+}
+
+// The title with its menu or the tutorial through its own screen loop.
+bool PlayScreen(Scene scene) {
+  Kit::TestDriver::SetKey(kEscape, false);
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  ResetRunState();
+  Kit::SeedRandom(kSeed);
+  frameCounter = 0;
+  if (scene == SCENE_TITLE_MENU) SetupTitleScene();
+  firstMeasuredPump = Kit::TestDriver::PumpCount() + kScreenLeadFrames;
+  screenFrameHook = MeasureScreenFrame;
+  const int result = scene == SCENE_TITLE_MENU ? RunTitleMenu() : RunTutorial();
+  screenFrameHook = nullptr;
+  Kit::TestDriver::SetKey(kEscape, false);
+  Kit::TestDriver::SetDrawingSuppressed(false);
+  Kit::TestDriver::SetDrawProfiling(false);
+  if (scene == SCENE_TUTORIAL && result != SCENE_QUIT) std::fprintf(stderr, "the tutorial ended with %d\n", result);
+  return times.ms.size() >= static_cast<size_t>(kSceneFrames);
+}
+
+// A stage scene: the lead with drawing off, then the measured frames drawn.
+bool PlayStage(Scene scene) {
+  const bool waves = scene == SCENE_STAGE1_WAVES || scene == SCENE_STAGE2_WAVES;
+  const int stage = waves ? scene - SCENE_STAGE1_WAVES : scene - SCENE_STAGE1_BOSS;
+  int frame = waves ? EnterWaves(stage, kWaveLeadFrames[stage]) : EnterBossFight(stage);
+  if (frame < 0) return false;
+  const StageCalls& calls = StageCallsOf(stage);
+  Kit::TestDriver::SetDrawingSuppressed(false);
+  if (profiling) {
+    Kit::TestDriver::ResetDrawProfile();
+    Kit::TestDriver::SetDrawProfiling(true);
+  }
+  times.Mark();
+  for (int i = 0; i < kSceneFrames; ++i, ++frame) {
+    if (!PlayFrame(calls, frame)) break;
+    times.Mark();
+  }
+  Kit::TestDriver::SetDrawProfiling(false);
+  return times.ms.size() >= static_cast<size_t>(kSceneFrames);
+}
+
+// What the draw profile adds to one draw by waiting for it on its own: the profiled time of
+// a one-pixel draw, the median of many.
+double ProfiledDrawWaitMs() {
+  constexpr int kDraws = 101;
+  std::vector<double> ms;
+  Kit::SelectRenderTarget(-2);
+  Kit::SetBlendMode(Kit::BLEND_NONE, 255);
+  Kit::FlushGraphicsBatch();
+  Kit::TestDriver::DrawKindFigures figures[Kit::TestDriver::DRAW_KIND_COUNT];
+  Kit::TestDriver::SetDrawProfiling(true);
+  for (int i = 0; i < kDraws; ++i) {
+    Kit::TestDriver::ResetDrawProfile();
+    Kit::DrawRectangle(0, 0, 1, 1, 0, 1);
+    Kit::FlushGraphicsBatch();
+    Kit::TestDriver::ReadDrawProfile(figures);
+    ms.push_back(figures[Kit::TestDriver::DRAW_KIND_PICTURES].ms);
+  }
+  Kit::TestDriver::SetDrawProfiling(false);
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+void SceneFrame(benchmark::State& state) {
+  const Scene scene = static_cast<Scene>(state.range(0));
+  profiling = state.range(1) != 0;
+  if (!OpenGame()) {
+    state.SkipWithError("the placeholder data set or the kit could not be had");
+    return;
+  }
+  state.SetLabel(kSceneNames[scene]);
+  double drawCalls = 0;
+  for (auto _ : state) {
+    times = FrameTimes{};
+    const bool played = scene <= SCENE_TUTORIAL ? PlayScreen(scene) : PlayStage(scene);
+    if (!played) {
+      state.SkipWithError("the scene ended before its measured frames were played");
+      return;
+    }
+    drawCalls = Kit::CountDrawCallsLastFrame();
+    state.SetIterationTime(times.Median() / 1000.0);
+  }
+  state.counters["frames"] = static_cast<double>(times.ms.size());
+  state.counters["draw_calls"] = drawCalls;
+  if (profiling) {
+    Kit::TestDriver::DrawKindFigures figures[Kit::TestDriver::DRAW_KIND_COUNT];
+    Kit::TestDriver::ReadDrawProfile(figures);
+    const double frames = static_cast<double>(times.ms.size());
+    const double waitMs = ProfiledDrawWaitMs();
+    state.counters["wait_ms"] = waitMs;
+    for (int k = 0; k < Kit::TestDriver::DRAW_KIND_COUNT; ++k) {
+      const std::string name = Kit::TestDriver::DrawKindName(k);
+      state.counters[name + "_layers"] = static_cast<double>(figures[k].samples) / kScreenPixels / frames;
+      state.counters[name + "_draws"] = static_cast<double>(figures[k].draws) / frames;
+      // The time of the kind's draws less what waiting for each on its own costs.
+      state.counters[name + "_ms"] = std::max(0.0, figures[k].ms - waitMs * static_cast<double>(figures[k].draws)) / frames;
+      if (figures[k].invocations >= 0) {
+        state.counters[name + "_shaded"] = static_cast<double>(figures[k].invocations) / kScreenPixels / frames;
+      }
+    }
+  }
+}
+
+BENCHMARK(SceneFrame)
+    ->ArgNames({"scene", "profile"})
+    ->ArgsProduct({{SCENE_TITLE_MENU, SCENE_TUTORIAL, SCENE_STAGE1_WAVES, SCENE_STAGE2_WAVES, SCENE_STAGE1_BOSS,
+                    SCENE_STAGE2_BOSS, SCENE_STAGE3_BOSS},
+                   {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- The calibration ------------------------------------------------------------------
+
+void FullScreenLayer(benchmark::State& state) {
+  constexpr int kLayers = 16;
+  if (!OpenGame()) {
+    state.SkipWithError("the placeholder data set or the kit could not be had");
+    return;
+  }
+  Kit::TestDriver::SetDrawingSuppressed(false);
+  const ObjectHandle picture = Kit::CreateBlankImage(1280, 720, 1);
+  Kit::SelectRenderTarget(-2);
+  Kit::SetBlendMode(Kit::BLEND_ALPHA, 128);
+  glFinish();
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kLayers; ++i) Kit::DrawImageStretched(0, 0, 1280, 720, picture, 1);
+    Kit::FlushGraphicsBatch();
+    glFinish();
+    state.SetIterationTime(MsSince(start) / 1000.0 / kLayers);
+  }
+  Kit::SetBlendMode(Kit::BLEND_NONE, 255);
+  Kit::ReleaseHandle(picture);
+}
+
+BENCHMARK(FullScreenLayer)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

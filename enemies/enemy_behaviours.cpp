@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "action/combat.h"
 #include "action/effects.h"
 #include "enemies/bullets.h"
 #include "enemies/enemy_motion.h"
@@ -314,20 +315,6 @@ bool ThrownObjectBlastDue(int32_t a) {
   return (a < 240 && a % 60 == 0) || (a >= 241 && a % 20 == 0) || (a >= 381 && a % 5 == 0);
 }
 
-// A thrown object that reaches the boss staggers it, hurts it and turns it around.
-void StrikeBoss(EnemyUnit& unit) {
-  BossRecord& boss = CurrentBoss();
-  if (boss.state < 6) boss.state = 5;
-  if (boss.state > 6) boss.state = 9;
-  boss.modelSlot = 1;
-  boss.hitTimer = 0;
-  boss.stateTimer = 0;
-  bossParts[2].active = 0;
-  boss.hp -= 50;
-  boss.yaw = PI - std::atan2(boss.pos.z - unit.pos.z, boss.pos.x - unit.pos.x);
-  SpawnRingAtPoint(boss.pos, unit.yaw, float(std::atan2(boss.pos.y - unit.pos.y, 1500.0f)), 2000);
-}
-
 bool NearBoss(const EnemyUnit& unit) {
   const BossRecord& boss = CurrentBoss();
   return std::fabs(unit.pos.x - boss.pos.x) < 1800 && std::fabs(unit.pos.y - boss.pos.y) < 1800 &&
@@ -536,7 +523,7 @@ void UpdateEnemyType61(int g, int u) {
     if (FallTo(unit, GROUND_Y, 0.1f)) unit.pos.y = GROUND_Y;
     unit.pitch = 0;
     if (NearBoss(unit)) {
-      StrikeBoss(unit);
+      StrikeBossWithThrownObject(CurrentBoss(), unit);
       EndThrownObject(unit);
       return;
     }

@@ -4,8 +4,10 @@
 #pragma once
 #include <cmath>
 
+#include "action/angles.h"
 #include "platform/services.h"
 #include "state/combat_pools.h"
+#include "state/pi.h"
 #include "state/shared_state.h"
 #include "state/shared_types.h"
 #include "state/stage_state.h"
@@ -13,8 +15,8 @@
 namespace EnemyMotion {
 
 constexpr double PI = GAME_PI_D;
-constexpr double HALF_PI = 1.57079631765;
-constexpr double TWO_PI = 6.2831852706;
+constexpr double HALF_PI = HALF_PI_D;
+constexpr double TWO_PI = TWO_PI_D;
 // Turning steps of the behaviours (about 0.9 and 1.8 degrees).
 constexpr double TURN_SLOW = 0.01570796282539966;
 constexpr double TURN_FAST = 0.03141592565079932;
@@ -48,19 +50,8 @@ inline void Advance(EnemyUnit& unit, double v) {
   unit.pos.z += v * std::sin(-unit.yaw);
 }
 
-// Angles past this many turns are brought near range at once: a finite angle so large that
-// a whole turn no longer changes it would keep the wrap loop going for ever.
-constexpr double LARGE_ANGLE = 1024 * TWO_PI;
-
-// Brings an angle into -pi..pi by whole turns. A non-finite angle is left alone (the loop
-// would never end).
-inline double WrapAngle(double d) {
-  if (!std::isfinite(d)) return d;
-  if (std::fabs(d) > LARGE_ANGLE) d = std::remainder(d, TWO_PI);
-  while (d > PI) d -= TWO_PI;
-  while (d < -PI) d += TWO_PI;
-  return d;
-}
+// The one wrap of the game's angles into -pi..pi.
+using ::WrapAngle;
 
 // Turns `yaw` one step toward `target`; differences within the dead zone leave it.
 inline float TurnToward(float yaw, double target, double step, double deadZone = 0.0) {

@@ -17,6 +17,7 @@
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
 #include "state/field_objects.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
@@ -413,7 +414,7 @@ void UpdateDrawPlayerOrbitRing(int g, int i) {
   o.pos.z = EaseTenth(o.pos.z, float(playerPos.z + 500.0 * std::sin(h)));
   if (a > 0) {
     const float strength = a <= 660 ? 25.5f * float(a) : 255.0f - float(a - 660) * 25.5f;
-    DrawFieldModel({enemyModels[1], o.pos, o.size, {1.5707964f, float(1.57079631765 - h), 0}, Kit::BLEND_ALPHA,
+    DrawFieldModel({enemyModels[1], o.pos, o.size, {HALF_PI_F, float(HALF_PI_D - h), 0}, Kit::BLEND_ALPHA,
                     int(strength), {0.5f, 0.5f, 1, 1}, 0, blockTextureImage});
   }
   o.yaw = float(h);

@@ -7,6 +7,7 @@
 
 #include "platform/services.h"
 #include "state/field_objects.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/stage_state.h"

@@ -120,6 +120,14 @@ struct ByteReader {
   size_t Remaining() const { return pos <= size ? size - pos : 0; }
 };
 
+// The header's totals for the vertex block's areas, the index area and the key data (named
+// by their header offsets), with the block sizes worked out from them.
+struct AreaTotals {
+  int32_t h7C = 0, h80 = 0, h84 = 0, h88 = 0, h8C = 0, h90 = 0, h98 = 0, h9C = 0, hA0 = 0, hB4 = 0;
+  uint64_t meshVertexBytes = 0;
+  uint64_t vertexBytes = 0;
+};
+
 class Reader {
  public:
   Reader(const ModelReaderInput& input, bool background) : in_(input), background_(background) {}
@@ -181,6 +189,20 @@ class Reader {
     }
     return true;
   }
+  bool DecodeImage();
+  void StartBase();
+  bool ReadCount(size_t at, size_t recordBytes, int32_t& out);
+  bool ReadHeaderCounts();
+  bool ReadStringAndFillTables();
+  bool ReadShapeAndPhysicsBlocks();
+  bool ReadAreaTotals(AreaTotals& t);
+  bool SumMeshVertexBytes(AreaTotals& t);
+  bool CheckBlockSizes(AreaTotals& t);
+  bool AllocateRecords(const AreaTotals& t);
+  void PlaceVertexAreas(const AreaTotals& t);
+  bool ReadUsesList();
+  bool ReadRecords();
+  void RunPostSteps();
   bool ImportString(uint32_t offset, const char** narrow, const char16_t** wide);
   bool ReadRange(size_t o, DirtyBitRange& r, bool appearance);
   bool ReadFrames();
@@ -269,31 +291,33 @@ bool Reader::ReadRange(size_t o, DirtyBitRange& r, bool appearance) {
   return true;
 }
 
-ObjectHandle Reader::Run() {
-  const ModelLoadParams& params = in_.params;
-  if (!in_.fileImage || in_.fileSize < 4 || std::memcmp(in_.fileImage, "MV11", 4) != 0) return -1;
-
-  // Decode the LZ stream 4 bytes into the image, so file offsets index it directly.
+// The file's magic, then its LZ stream decoded 4 bytes into the image, so file offsets
+// index it directly. False for a file of another format (no message) or a damaged one.
+bool Reader::DecodeImage() {
+  if (!in_.fileImage || in_.fileSize < 4 || std::memcmp(in_.fileImage, "MV11", 4) != 0) return false;
   const uint8_t* stream = in_.fileImage + 4;
   size_t streamLength = static_cast<size_t>(in_.fileSize) - 4;
   LzHeader lz;
-  if (!ReadLzHeader(stream, streamLength, lz)) return Fail("damaged compressed data"), -1;
+  if (!ReadLzHeader(stream, streamLength, lz)) return Fail("damaged compressed data");
   // A match item of three bytes yields at most 8195 bytes.
   uint64_t mostDecoded = static_cast<uint64_t>(lz.storedSize) * 2732 + 64;
-  if (lz.decodedSize > mostDecoded || lz.decodedSize > (1u << 30))
-    return Fail("damaged compressed data"), -1;
+  if (lz.decodedSize > mostDecoded || lz.decodedSize > (1u << 30)) return Fail("damaged compressed data");
   try {
     image_.assign(static_cast<size_t>(lz.decodedSize) + 4 + 1, 0);
   } catch (const std::bad_alloc&) {
     LogLine("Model Load Error : 圧縮データを解凍するためのメモリ領域の確保に失敗しました");
-    return -1;
+    return false;
   }
   if (DecodeLzStream(stream, streamLength, image_.data() + 4, lz.decodedSize) < 0)
-    return Fail("damaged compressed data"), -1;
+    return Fail("damaged compressed data");
   img_ = image_.data();
   size_ = static_cast<size_t>(lz.decodedSize) + 4;
-  if (size_ < HEADER_SIZE) return Fail("file too short for its header"), -1;
+  if (size_ < HEADER_SIZE) return Fail("file too short for its header");
+  return true;
+}
 
+// The new base with its names and the header's single words.
+void Reader::StartBase() {
   base_ = std::make_unique<ModelBase>();
   ModelBase& b = *base_;
   b.path = in_.path;
@@ -305,48 +329,58 @@ ObjectHandle Reader::Run() {
   b.headerWord = U32(0x08);
   b.sortByMaterial = U8(0xF8);
   utf8_ = U8(0xF9) == 1;
-  b.batchDraw = params.batchDraw;
-  b.batchMatrixCount = params.batchMatrixCount;
+  b.batchDraw = in_.params.batchDraw;
+  b.batchMatrixCount = in_.params.batchMatrixCount;
+}
 
-  // Counts, each bounded by how many records of its kind the image can hold.
-  auto count = [&](size_t at, size_t recordBytes, int32_t& out) {
-    int32_t c = I32(at);
-    if (c < 0 || static_cast<uint64_t>(c) * recordBytes > size_) return Fail("record count beyond the file");
-    out = c;
-    return true;
-  };
-  if (!count(0x20, FRAME_RECORD, b.frameCount) || !count(0x28, 4, b.topFrameCount) ||
-      !count(0x34, 4, b.usesSkinBoneCount) || !count(0x3C, MATERIAL_RECORD, b.materialCount) ||
-      !count(0x44, TEXTURE_RECORD, b.textureCount) || !count(0x4C, MESH_RECORD, b.meshCount) ||
-      !count(0x54, LIGHT_RECORD, b.lightCount) || !count(0x5C, SKIN_BONE_RECORD, b.skinBoneCount) ||
-      !count(0x64, 8, b.skinBoneUserCount) || !count(0x6C, TRIANGLE_LIST_RECORD, b.triangleListCount) ||
-      !count(0xD8, ANIM_SET_RECORD, b.animSetCount))
-    return -1;
+// A count, bounded by how many records of its kind the image can hold.
+bool Reader::ReadCount(size_t at, size_t recordBytes, int32_t& out) {
+  int32_t c = I32(at);
+  if (c < 0 || static_cast<uint64_t>(c) * recordBytes > size_) return Fail("record count beyond the file");
+  out = c;
+  return true;
+}
+
+// The header's record counts; key sets and animations, read at their strides, must lie
+// inside the image.
+bool Reader::ReadHeaderCounts() {
+  ModelBase& b = *base_;
+  if (!ReadCount(0x20, FRAME_RECORD, b.frameCount) || !ReadCount(0x28, 4, b.topFrameCount) ||
+      !ReadCount(0x34, 4, b.usesSkinBoneCount) || !ReadCount(0x3C, MATERIAL_RECORD, b.materialCount) ||
+      !ReadCount(0x44, TEXTURE_RECORD, b.textureCount) || !ReadCount(0x4C, MESH_RECORD, b.meshCount) ||
+      !ReadCount(0x54, LIGHT_RECORD, b.lightCount) || !ReadCount(0x5C, SKIN_BONE_RECORD, b.skinBoneCount) ||
+      !ReadCount(0x64, 8, b.skinBoneUserCount) || !ReadCount(0x6C, TRIANGLE_LIST_RECORD, b.triangleListCount) ||
+      !ReadCount(0xD8, ANIM_SET_RECORD, b.animSetCount))
+    return false;
   b.keySetCount = I32(0xC0);
   int32_t keySetStride = I32(0xC4);
   firstKeySet_ = U32(0xC8);
   b.trackCount = I32(0xCC);
   int32_t trackStride = I32(0xD0);
   uint32_t firstTrack = U32(0xD4);
-  if (b.keySetCount < 0 || b.trackCount < 0) return Fail("negative animation count"), -1;
+  if (b.keySetCount < 0 || b.trackCount < 0) return Fail("negative animation count");
   if (b.keySetCount > 0 &&
       (keySetStride < static_cast<int32_t>(KEY_SET_RECORD) ||
        !InImage(firstKeySet_, static_cast<uint64_t>(keySetStride) * (b.keySetCount - 1) + KEY_SET_RECORD)))
-    return Fail("key set records outside the file"), -1;
+    return Fail("key set records outside the file");
   if (b.trackCount > 0 &&
       (trackStride < static_cast<int32_t>(ANIMATION_RECORD) ||
        !InImage(firstTrack, static_cast<uint64_t>(trackStride) * (b.trackCount - 1) + ANIMATION_RECORD)))
-    return Fail("animation records outside the file"), -1;
+    return Fail("animation records outside the file");
+  return true;
+}
 
-  // Strings and the two fill-word tables.
+// The string table (copied whole unless it is UTF-8) and the two fill-word tables.
+bool Reader::ReadStringAndFillTables() {
+  ModelBase& b = *base_;
   stringSize_ = U32(0xAC);
   stringOffset_ = U32(0xB0);
-  if (!InImage(stringOffset_, stringSize_)) return Fail("string table outside the file"), -1;
+  if (!InImage(stringOffset_, stringSize_)) return Fail("string table outside the file");
   uint32_t appearanceFillSize = U32(0x10), matrixFillSize = U32(0x14);
   appearanceFillOffset_ = U32(0x18);
   matrixFillOffset_ = U32(0x1C);
   if (!InImage(appearanceFillOffset_, appearanceFillSize) || !InImage(matrixFillOffset_, matrixFillSize))
-    return Fail("dirty-bit tables outside the file"), -1;
+    return Fail("dirty-bit tables outside the file");
   b.appearanceFillSize = static_cast<int32_t>(appearanceFillSize);
   b.matrixFillSize = static_cast<int32_t>(matrixFillSize);
   b.appearanceFill.resize(appearanceFillSize / 4);
@@ -360,63 +394,92 @@ ObjectHandle Reader::Run() {
     b.narrowTable.assign(img_ + stringOffset_, img_ + stringOffset_ + stringSize_);
     b.narrowTable.push_back(0);
   }
+  return true;
+}
 
-  // Shape and physics blocks.
+// The counts of the shape block and of the physics block (the latter unless the load
+// skips physics).
+bool Reader::ReadShapeAndPhysicsBlocks() {
+  ModelBase& b = *base_;
   shapeBlock_ = U32(0xF0);
-  physicsBlock_ = params.physicsMode == 1 ? 0 : U32(0xF4);
+  physicsBlock_ = in_.params.physicsMode == 1 ? 0 : U32(0xF4);
   if (shapeBlock_) {
-    if (!InImage(shapeBlock_, 0x40)) return Fail("shape block outside the file"), -1;
-    if (!count(shapeBlock_ + 0x08, SHAPE_RECORD, b.shapeCount) ||
-        !count(shapeBlock_ + 0x10, SHAPE_MESH_RECORD, b.shapeMeshCount) ||
-        !count(shapeBlock_ + 0x18, 4, b.shapeVertexTotal))
-      return -1;
+    if (!InImage(shapeBlock_, 0x40)) return Fail("shape block outside the file");
+    if (!ReadCount(shapeBlock_ + 0x08, SHAPE_RECORD, b.shapeCount) ||
+        !ReadCount(shapeBlock_ + 0x10, SHAPE_MESH_RECORD, b.shapeMeshCount) ||
+        !ReadCount(shapeBlock_ + 0x18, 4, b.shapeVertexTotal))
+      return false;
     int32_t counts[5] = {I32(shapeBlock_ + 0x28), I32(shapeBlock_ + 0x30), I32(shapeBlock_ + 0x34),
                          I32(shapeBlock_ + 0x38), I32(shapeBlock_ + 0x3C)};
     for (int k = 0; k < 5; ++k) {
-      if (counts[k] < 0) return Fail("negative shape instance size"), -1;
+      if (counts[k] < 0) return Fail("negative shape instance size");
       b.shapeInstanceCounts[k] = counts[k];
     }
   }
   if (physicsBlock_) {
-    if (!InImage(physicsBlock_, 0x14)) return Fail("physics block outside the file"), -1;
+    if (!InImage(physicsBlock_, 0x14)) return Fail("physics block outside the file");
     b.physicsKind = I32(physicsBlock_);
-    if (!count(physicsBlock_ + 0x04, PHYSICS_BODY_RECORD, b.physicsBodyCount) ||
-        !count(physicsBlock_ + 0x0C, PHYSICS_JOINT_RECORD, b.physicsJointCount))
-      return -1;
+    if (!ReadCount(physicsBlock_ + 0x04, PHYSICS_BODY_RECORD, b.physicsBodyCount) ||
+        !ReadCount(physicsBlock_ + 0x0C, PHYSICS_JOINT_RECORD, b.physicsJointCount))
+      return false;
   }
+  return true;
+}
 
-  // Area sizes from the header, bounded against the decoded size.
-  int32_t h7C = I32(0x7C), h80 = I32(0x80), h84 = I32(0x84), h88 = I32(0x88), h8C = I32(0x8C), h90 = I32(0x90),
-          h98 = I32(0x98), h9C = I32(0x9C), hA0 = I32(0xA0), hB4 = I32(0xB4);
-  if (h7C < 0 || h80 < 0 || h84 < 0 || h88 < 0 || h8C < 0 || h90 < 0 || h98 < 0 || h9C < 0 || hA0 < 0 || hB4 < 0)
-    return Fail("negative area size"), -1;
-  b.plainVertexCount = h7C;
-  b.skin4VertexCount = h80;
-  b.skin8VertexCount = h84;
-  b.freeBoneVertexBytes = h88;
-  b.positionBytes = h8C;
-  b.normalTotal = h90;
-  b.faceTotal = h98;
-  b.vertexMapTotal = h9C;
-  b.indexTotal = hA0;
+// The header's area totals, none negative, kept in the base as its running counts.
+bool Reader::ReadAreaTotals(AreaTotals& t) {
+  ModelBase& b = *base_;
+  t.h7C = I32(0x7C);
+  t.h80 = I32(0x80);
+  t.h84 = I32(0x84);
+  t.h88 = I32(0x88);
+  t.h8C = I32(0x8C);
+  t.h90 = I32(0x90);
+  t.h98 = I32(0x98);
+  t.h9C = I32(0x9C);
+  t.hA0 = I32(0xA0);
+  t.hB4 = I32(0xB4);
+  if (t.h7C < 0 || t.h80 < 0 || t.h84 < 0 || t.h88 < 0 || t.h8C < 0 || t.h90 < 0 || t.h98 < 0 || t.h9C < 0 ||
+      t.hA0 < 0 || t.hB4 < 0)
+    return Fail("negative area size");
+  b.plainVertexCount = t.h7C;
+  b.skin4VertexCount = t.h80;
+  b.skin8VertexCount = t.h84;
+  b.freeBoneVertexBytes = t.h88;
+  b.positionBytes = t.h8C;
+  b.normalTotal = t.h90;
+  b.faceTotal = t.h98;
+  b.vertexMapTotal = t.h9C;
+  b.indexTotal = t.hA0;
   b.triangleTotal = I32(0xA4);
   b.listVertexTotal = I32(0xA8);
+  return true;
+}
 
-  // Mesh vertex units, in mesh chain order.
-  if (!Chain(U32(0x50), b.meshCount, MESH_RECORD, chain_, "mesh chain leaves the file")) return -1;
-  uint64_t meshVertexBytes = 0;
+// Mesh vertex units, in mesh chain order: their sum sizes the mesh vertex area.
+bool Reader::SumMeshVertexBytes(AreaTotals& t) {
+  ModelBase& b = *base_;
+  if (!Chain(U32(0x50), b.meshCount, MESH_RECORD, chain_, "mesh chain leaves the file")) return false;
+  t.meshVertexBytes = 0;
   std::vector<uint32_t> meshChain = chain_;
   for (uint32_t o : meshChain) {
     int32_t vc = I32(o + 0x40);
-    if (vc < 0) return Fail("negative mesh vertex count"), -1;
+    if (vc < 0) return Fail("negative mesh vertex count");
     int comps = std::max<int>(U8(o + 0x3B), 2);
     uint64_t unit = 20 + static_cast<uint64_t>(U8(o + 0x3A)) * comps * 4;
-    meshVertexBytes += static_cast<uint64_t>(vc) * unit;
+    t.meshVertexBytes += static_cast<uint64_t>(vc) * unit;
   }
-  uint64_t vertexBytes = 16 + 32ull * h7C + 48ull * h80 + 64ull * h84 + static_cast<uint64_t>(h88) + 4ull * h9C +
-                         16ull * h98 + 36ull * h90 + static_cast<uint64_t>(h8C) + meshVertexBytes +
-                         28ull * b.shapeVertexTotal + 4 * 16;
-  uint64_t dataBytes = 4ull * hA0 + static_cast<uint64_t>(hB4) + 8ull * b.frameCount * b.animSetCount +
+  return true;
+}
+
+// The vertex block's size, and the bound on everything the header asks for against what a
+// file of this size can hold.
+bool Reader::CheckBlockSizes(AreaTotals& t) {
+  ModelBase& b = *base_;
+  t.vertexBytes = 16 + 32ull * t.h7C + 48ull * t.h80 + 64ull * t.h84 + static_cast<uint64_t>(t.h88) +
+                  4ull * t.h9C + 16ull * t.h98 + 36ull * t.h90 + static_cast<uint64_t>(t.h8C) + t.meshVertexBytes +
+                  28ull * b.shapeVertexTotal + 4 * 16;
+  uint64_t dataBytes = 4ull * t.hA0 + static_cast<uint64_t>(t.hB4) + 8ull * b.frameCount * b.animSetCount +
                        static_cast<uint64_t>(b.frameCount) * sizeof(BaseFrame) +
                        static_cast<uint64_t>(b.meshCount) * sizeof(BaseMesh) +
                        static_cast<uint64_t>(b.triangleListCount) * sizeof(BaseTriangleList) +
@@ -428,11 +491,17 @@ ObjectHandle Reader::Run() {
   uint64_t instanceBytes = 24ull * room[0] + 32ull * room[1] + 48ull * room[2] + 64ull * room[3] +
                            static_cast<uint64_t>(room[4]);
   uint64_t limit = static_cast<uint64_t>(limitPerByte) * size_ + limitFixed;
-  if (vertexBytes + dataBytes + instanceBytes > limit)
-    return Fail("sizes in the header beyond what the file can hold"), -1;
+  if (t.vertexBytes + dataBytes + instanceBytes > limit)
+    return Fail("sizes in the header beyond what the file can hold");
   if (b.keySetCount > 0 && static_cast<uint64_t>(b.keySetCount) * KEY_SET_RECORD > size_)
-    return Fail("key set count beyond the file"), -1;
+    return Fail("key set count beyond the file");
+  return true;
+}
 
+// Every record array, the index area, the key data and the vertex block, sized from the
+// header.
+bool Reader::AllocateRecords(const AreaTotals& t) {
+  ModelBase& b = *base_;
   try {
     b.frameArray.resize(b.frameCount);
     b.usesSkinBoneArray.assign(b.usesSkinBoneCount, nullptr);
@@ -443,8 +512,8 @@ ObjectHandle Reader::Run() {
     b.skinBoneArray.resize(b.skinBoneCount);
     b.skinBoneUserArray.resize(b.skinBoneUserCount);
     b.triangleListArray.resize(b.triangleListCount);
-    b.indexArray.assign(2 * static_cast<size_t>(hA0), 0);
-    b.keyData.assign(static_cast<size_t>(hB4) / 4, 0.0f);
+    b.indexArray.assign(2 * static_cast<size_t>(t.hA0), 0);
+    b.keyData.assign(static_cast<size_t>(t.hB4) / 4, 0.0f);
     b.keySetArray.resize(b.keySetCount);
     b.trackArray.resize(b.trackCount);
     b.animSetArray.resize(b.animSetCount);
@@ -453,9 +522,9 @@ ObjectHandle Reader::Run() {
     b.shapeMeshArray.resize(b.shapeMeshCount);
     b.physicsBodyArray.resize(b.physicsBodyCount);
     b.physicsJointArray.resize(b.physicsJointCount);
-    b.vertexStorage.reset(new uint8_t[vertexBytes]());
+    b.vertexStorage.reset(new uint8_t[t.vertexBytes]());
   } catch (const std::bad_alloc&) {
-    return Fail("out of memory"), -1;
+    return Fail("out of memory");
   }
   b.frames = b.frameArray.data();
   b.usesSkinBoneList = b.usesSkinBoneArray.data();
@@ -475,10 +544,14 @@ ObjectHandle Reader::Run() {
   b.physicsBodies = b.physicsBodyArray.data();
   b.physicsJoints = b.physicsJointArray.data();
   if (b.frameCount == 0) b.frames = nullptr;
+  return true;
+}
 
-  // Vertex block areas, the renderer areas 16-byte aligned.
+// Vertex block areas in the block's order, the renderer areas 16-byte aligned.
+void Reader::PlaceVertexAreas(const AreaTotals& t) {
+  ModelBase& b = *base_;
   b.vertexBlock = b.vertexStorage.get();
-  b.vertexBlockSize = vertexBytes;
+  b.vertexBlockSize = t.vertexBytes;
   size_t at = (16 - (reinterpret_cast<uintptr_t>(b.vertexBlock) & 15)) & 15;
   auto place = [&](Area& area, uint64_t bytes) {
     at = (at + 15) & ~static_cast<size_t>(15);
@@ -486,15 +559,15 @@ ObjectHandle Reader::Run() {
     area.size = bytes;
     at += bytes;
   };
-  place(renderAreas_[0], 32ull * h7C);
-  place(renderAreas_[1], 48ull * h80);
-  place(renderAreas_[2], 64ull * h84);
-  place(renderAreas_[3], static_cast<uint64_t>(h88));
-  place(mapArea_, 4ull * h9C);
-  place(faceArea_, 16ull * h98);
-  place(normalArea_, 36ull * h90);
-  place(positionArea_, static_cast<uint64_t>(h8C));
-  place(meshVertexArea_, meshVertexBytes);
+  place(renderAreas_[0], 32ull * t.h7C);
+  place(renderAreas_[1], 48ull * t.h80);
+  place(renderAreas_[2], 64ull * t.h84);
+  place(renderAreas_[3], static_cast<uint64_t>(t.h88));
+  place(mapArea_, 4ull * t.h9C);
+  place(faceArea_, 16ull * t.h98);
+  place(normalArea_, 36ull * t.h90);
+  place(positionArea_, static_cast<uint64_t>(t.h8C));
+  place(meshVertexArea_, t.meshVertexBytes);
   place(shapeVertexArea_, 28ull * b.shapeVertexTotal);
   b.plainVertices = renderAreas_[0].start;
   b.skin4Vertices = renderAreas_[1].start;
@@ -507,31 +580,40 @@ ObjectHandle Reader::Run() {
   b.meshVertexArea = meshVertexArea_.start;
   b.shapeVertexArea = reinterpret_cast<ShapeVertex*>(shapeVertexArea_.start);
   b.shapeVertices = b.shapeVertexArea;
-  b.meshVertexBytes = static_cast<int32_t>(std::min<uint64_t>(meshVertexBytes, INT32_MAX));
+  b.meshVertexBytes = static_cast<int32_t>(std::min<uint64_t>(t.meshVertexBytes, INT32_MAX));
+}
 
-  // The uses list: skin bone record offsets turned into bones.
+// The uses list: skin bone record offsets turned into bones; the user table must lie in
+// the image.
+bool Reader::ReadUsesList() {
+  ModelBase& b = *base_;
   usesTableOffset_ = U32(0x38);
   firstSkinBone_ = U32(0x60);
   userTableOffset_ = U32(0x68);
-  if (!InImage(usesTableOffset_, 4ull * b.usesSkinBoneCount)) return Fail("skin bone uses table outside the file"), -1;
+  if (!InImage(usesTableOffset_, 4ull * b.usesSkinBoneCount)) return Fail("skin bone uses table outside the file");
   for (int32_t i = 0; i < b.usesSkinBoneCount; ++i) {
     uint32_t o = U32(usesTableOffset_ + 4ull * i);
     if (o < firstSkinBone_ || (o - firstSkinBone_) % SKIN_BONE_RECORD != 0 ||
         (o - firstSkinBone_) / SKIN_BONE_RECORD >= static_cast<uint32_t>(b.skinBoneCount))
-      return Fail("skin bone uses table names no skin bone"), -1;
+      return Fail("skin bone uses table names no skin bone");
     b.usesSkinBoneList[i] = &b.skinBones[(o - firstSkinBone_) / SKIN_BONE_RECORD];
   }
-  if (!InImage(userTableOffset_, 8ull * b.skinBoneUserCount)) return Fail("skin bone user table outside the file"), -1;
+  if (!InImage(userTableOffset_, 8ull * b.skinBoneUserCount)) return Fail("skin bone user table outside the file");
+  return true;
+}
 
-  if (!ReadFrames() || !ReadTextures() || !ReadMaterials() || !ReadLights() || !ReadMeshes() || !ReadShapes() ||
-      !ReadPhysics() || !ReadSkinBones() || !ReadTriangleLists() || !BuildFaces() || !BuildSkinBoneUsers())
-    return -1;
+// The records in the file's order, then the meshes' faces made from the triangle lists.
+bool Reader::ReadRecords() {
+  return ReadFrames() && ReadTextures() && ReadMaterials() && ReadLights() && ReadMeshes() && ReadShapes() &&
+         ReadPhysics() && ReadSkinBones() && ReadTriangleLists() && BuildFaces();
+}
 
-  if (GlobalModelLoadOptions().recalcNormals || rebuildNormals_) RebuildModelNormals(b);
-
-  if (!ReadKeySets() || !ReadAnimations()) return -1;
-
-  // Post-load steps.
+// The steps after reading: default transforms, translucency, batching, the optional merge
+// and normal recalculation (after the image is let go), then renderer vertices and outline
+// lists.
+void Reader::RunPostSteps() {
+  ModelBase& b = *base_;
+  const ModelLoadParams& params = in_.params;
   SetupFrameDefaults(b);
   ClassifyBaseMeshTranslucency(b);
   if (b.batchDraw) SetupModelBatchDraw(b);
@@ -545,6 +627,22 @@ ObjectHandle Reader::Run() {
     BuildTriangleListVertices(b.triangleLists[i]);
     BuildOutlineIndexList(b.triangleLists[i]);
   }
+}
+
+ObjectHandle Reader::Run() {
+  if (!DecodeImage()) return -1;
+  StartBase();
+  if (!ReadHeaderCounts() || !ReadStringAndFillTables() || !ReadShapeAndPhysicsBlocks()) return -1;
+  AreaTotals totals;
+  if (!ReadAreaTotals(totals) || !SumMeshVertexBytes(totals) || !CheckBlockSizes(totals) ||
+      !AllocateRecords(totals))
+    return -1;
+  PlaceVertexAreas(totals);
+  if (!ReadUsesList() || !ReadRecords() || !BuildSkinBoneUsers()) return -1;
+  // Normals are rebuilt when asked for, or when a frame stored none.
+  if (GlobalModelLoadOptions().recalcNormals || rebuildNormals_) RebuildModelNormals(*base_);
+  if (!ReadKeySets() || !ReadAnimations()) return -1;
+  RunPostSteps();
 
   ObjectHandle h = CreateModelBaseHandle(std::move(base_), false);
   if (h < 0) return -1;

@@ -294,12 +294,13 @@ void ReleaseAllModelBases() {
 
 namespace {
 
-// Makes m an instance of b: its own block of frames, meshes, materials and vertex copies,
-// linked into the base's instance list. -1 when the base's sizes do not fit together.
-int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
-  m.lookVersion = NextModelLook();
-  auto block = std::make_unique<Model::InstanceBlock>();
-  Model::InstanceBlock& ib = *block;
+using InstanceBlock = Model::InstanceBlock;
+
+// The instance block: every per-instance array, sized from the base; both dirty-bit tables
+// start all set (everything dirty).
+std::unique_ptr<InstanceBlock> AllocateInstanceBlock(const ModelBase& b) {
+  auto block = std::make_unique<InstanceBlock>();
+  InstanceBlock& ib = *block;
   ib.frames.resize(b.frameCount);
   ib.pointerRun.assign(b.frameCount, nullptr);
   ib.meshes.resize(b.meshCount);
@@ -318,7 +319,12 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
   ib.instanceVertices[1].assign(static_cast<size_t>(b.shapeInstanceCounts[2]) * 48 + 16, 0);
   ib.instanceVertices[2].assign(static_cast<size_t>(b.shapeInstanceCounts[3]) * 64 + 16, 0);
   ib.instanceVertices[3].assign(static_cast<size_t>(b.shapeInstanceCounts[4]) + 16, 0);
+  return block;
+}
 
+// The model's array pointers into its block, the renderer vertex areas 16-byte aligned;
+// every bone matrix starts as the identity.
+void PointIntoBlock(Model& m, InstanceBlock& ib) {
   m.frames = ib.frames.data();
   m.meshes = ib.meshes.data();
   m.shapeStates = ib.shapeStates.data();
@@ -339,8 +345,10 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
     m.instanceVertices[k] = ib.instanceVertices[k].data() + ((16 - (p & 15)) & 15);
   }
   for (Transform3x4& t : ib.boneMatrices) SetIdentityTransform(t);
+}
 
-  // Defaults.
+// The model's own defaults: at the origin, unturned, unscaled, visible.
+void SetModelDefaults(Model& m, ModelBase& b, ObjectHandle baseHandle) {
   m.baseHandle = baseHandle;
   m.base = &b;
   m.position = Vector3D{0, 0, 0};
@@ -353,8 +361,10 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
   m.animsEvaluated = 1;
   m.appearance = DrawAppearance{};
   SetIdentityTransform(m.modelMatrix);
+}
 
-  // Textures, materials, physics, list instances, shapes, meshes.
+// Textures: the base's paths, bump settings, replacement and sampling fields.
+void FillTextures(InstanceBlock& ib, const ModelBase& b) {
   for (int i = 0; i < b.textureCount; ++i) {
     const BaseTexture& bt = b.textures[i];
     ModelTexture& t = ib.textures[i];
@@ -378,6 +388,10 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
     t.rotateHalfTurn = bt.rotateHalfTurn;
     t.zeroAlphaAsOpaque = bt.zeroAlphaAsOpaque;
   }
+}
+
+// Materials: copies of the base's colours, layers, toon and outline settings and blend.
+void FillMaterials(InstanceBlock& ib, const ModelBase& b) {
   for (int i = 0; i < b.materialCount; ++i) {
     const BaseMaterial& bm = b.materials[i];
     ModelMaterial& mm = ib.materials[i];
@@ -408,12 +422,20 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
     mm.blendMode = bm.blendMode;
     mm.blendParam = bm.blendParam;
   }
+}
+
+// Physics bodies (with their frames) and joints, for the kit's physics layer.
+void FillPhysics(InstanceBlock& ib, ModelBase& b) {
   for (int i = 0; i < b.physicsBodyCount; ++i) {
     ib.physicsBodies[i].base = &b.physicsBodies[i];
     const BaseFrame* f = b.physicsBodies[i].frame;
     ib.physicsBodies[i].frame = f ? &ib.frames[f - b.frames] : nullptr;
   }
   for (int i = 0; i < b.physicsJointCount; ++i) ib.physicsJoints[i].base = &b.physicsJoints[i];
+}
+
+// Triangle-list instances, each with its mesh; shape states with their frames, weight 0.
+void FillListsAndShapes(InstanceBlock& ib, ModelBase& b) {
   for (int i = 0; i < b.triangleListCount; ++i) {
     ib.triangleLists[i].base = &b.triangleLists[i];
     ib.triangleLists[i].mesh = &ib.meshes[b.triangleLists[i].mesh - b.meshes];
@@ -423,6 +445,41 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
     ib.shapeStates[i].frame = b.shapes[i].frame ? &ib.frames[b.shapes[i].frame - b.frames] : nullptr;
     ib.shapeStates[i].weight = 0.0f;
   }
+}
+
+// A mesh changed by shapes gets its run of shape vertex slots and, per triangle list, its
+// own renderer vertices in the area of the list's type, filled from the base. False after
+// logging when the rooms the base gave are too small.
+bool PlaceShapedMesh(Model& m, InstanceBlock& ib, const BaseMesh& bm, ModelMesh& mm, size_t& runUsed,
+                     size_t (&vertexUsed)[4]) {
+  size_t need = static_cast<size_t>(bm.vertexCount) * 2;
+  if (runUsed + need > ib.shapeVertexRuns.size()) {
+    LogLine("Model: the per-instance shape vertex room is too small");
+    return false;
+  }
+  mm.shapeVertexRun = ib.shapeVertexRuns.data() + runUsed;
+  runUsed += need;
+  for (int l = 0; l < bm.triangleListCount; ++l) {
+    TriangleListInstance& li = mm.triangleLists[l];
+    const BaseTriangleList& bl = *li.base;
+    int type = bl.vertexType;
+    size_t bytes = static_cast<size_t>(bl.vertexCount) * bl.vertexUnit;
+    size_t room = ib.instanceVertices[type].size() - 16;
+    if (vertexUsed[type] + bytes > room) {
+      LogLine("Model: the per-instance vertex room is too small");
+      return false;
+    }
+    li.renderVertices = m.instanceVertices[type] + vertexUsed[type];
+    vertexUsed[type] += (bytes + 15) & ~static_cast<size_t>(15);
+    if (vertexUsed[type] > room) vertexUsed[type] = room;
+    FillInstanceVertexBuffers(li);
+  }
+  return true;
+}
+
+// Meshes: frame, material, appearance bit and defaults, first list; shaped meshes their own
+// vertex copies. False (the model left without a base) when those do not fit.
+bool FillMeshes(Model& m, InstanceBlock& ib, ModelBase& b) {
   size_t runUsed = 0;
   size_t vertexUsed[4] = {0, 0, 0, 0};
   for (int i = 0; i < b.meshCount; ++i) {
@@ -440,37 +497,18 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
     mm.blendModeOverride = -1;
     mm.blendParamOverride = -1;
     mm.triangleLists = bm.triangleLists ? &ib.triangleLists[bm.triangleLists - b.triangleLists] : nullptr;
-    if (bm.hasShapeVertices) {
-      size_t need = static_cast<size_t>(bm.vertexCount) * 2;
-      if (runUsed + need > ib.shapeVertexRuns.size()) {
-        LogLine("Model: the per-instance shape vertex room is too small");
-        m.base = nullptr;
-        return -1;
-      }
-      mm.shapeVertexRun = ib.shapeVertexRuns.data() + runUsed;
-      runUsed += need;
-      for (int l = 0; l < bm.triangleListCount; ++l) {
-        TriangleListInstance& li = mm.triangleLists[l];
-        const BaseTriangleList& bl = *li.base;
-        int type = bl.vertexType;
-        size_t bytes = static_cast<size_t>(bl.vertexCount) * bl.vertexUnit;
-        size_t room = ib.instanceVertices[type].size() - 16;
-        if (vertexUsed[type] + bytes > room) {
-          LogLine("Model: the per-instance vertex room is too small");
-          m.base = nullptr;
-          return -1;
-        }
-        li.renderVertices = m.instanceVertices[type] + vertexUsed[type];
-        vertexUsed[type] += (bytes + 15) & ~static_cast<size_t>(15);
-        if (vertexUsed[type] > room) vertexUsed[type] = room;
-        FillInstanceVertexBuffers(li);
-      }
+    if (bm.hasShapeVertices && !PlaceShapedMesh(m, ib, bm, mm, runUsed, vertexUsed)) {
+      m.base = nullptr;
+      return false;
     }
   }
+  return true;
+}
 
-  // Frames.
-  std::vector<int> nextChildIndex(b.frameCount, 0);
-  int topCount = 0;
+// Frames in index order: links, dirty bits, matrices, their run of the uses list pointing
+// at the bone matrices, meshes, shapes and appearance. Each takes the next child index of
+// its parent (or of the top level); nextChildIndex ends as each frame's child count.
+void FillFrames(Model& m, InstanceBlock& ib, ModelBase& b, std::vector<int>& nextChildIndex, int& topCount) {
   for (int i = 0; i < b.frameCount; ++i) {
     const BaseFrame& bf = b.frames[i];
     ModelFrame& f = ib.frames[i];
@@ -502,26 +540,34 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
     f.appearance.visible = (bf.flags & FRAME_FLAG_VISIBLE) ? 1 : 0;
     f.combinedAppearance = f.appearance;
   }
-  // Pointer arrays: the top frames first, then each frame's children in frame order.
+}
+
+// Pointer arrays: the top frames first, then each frame's children in frame order; every
+// frame is placed in its parent's array (or the top frames) at its child index.
+void GiveChildArrays(Model& m, InstanceBlock& ib, const ModelBase& b, const std::vector<int>& childCounts,
+                     int topCount) {
+  const int frameCount = b.frameCount;
   size_t run = 0;
   m.topFrames = ib.pointerRun.data();
   m.topFrameCount = topCount;
   run += topCount;
-  for (int i = 0; i < b.frameCount; ++i) {
+  for (int i = 0; i < frameCount; ++i) {
     ModelFrame& f = ib.frames[i];
-    f.childCount = nextChildIndex[i];
+    f.childCount = childCounts[i];
     if (f.childCount > 0) {
       f.children = ib.pointerRun.data() + run;
       run += f.childCount;
     }
   }
-  for (int i = 0; i < b.frameCount; ++i) {
+  for (int i = 0; i < frameCount; ++i) {
     ModelFrame& f = ib.frames[i];
     if (f.parent) f.parent->children[f.childIndex] = &f;
     else m.topFrames[f.childIndex] = &f;
   }
+}
 
-  // Link into the base's instance list.
+// Links the model at the head of the base's instance list and hands it its block.
+void LinkInstance(Model& m, ModelBase& b, std::unique_ptr<InstanceBlock> block) {
   m.olderInstance = b.newestInstance;
   m.newerInstance = nullptr;
   if (b.newestInstance) b.newestInstance->newerInstance = &m;
@@ -529,12 +575,40 @@ int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
   if (!b.oldestInstance) b.oldestInstance = &m;
   b.instanceCount += 1;
   m.instanceBlock = std::move(block);
+}
 
+// The finished instance counts as a use of the base; its frame matrices, the base's
+// bounding boxes (at the first instance), device data and physics are set up.
+void FinishInstance(Model& m, ModelBase& b) {
   b.useCount += 1;
   UpdateFrameMatrices(m);
   if (!b.boxValid) ComputeModelBaseBoundsFrom(m);
   SetupModelDeviceBuffers(m.handle);
   if (b.physicsBodyCount > 0) SetupModelPhysics(m.handle);
+}
+
+// Makes m an instance of b: its own block of frames, meshes, materials and vertex copies,
+// linked into the base's instance list. -1 when the base's sizes do not fit together.
+int BuildInstance(Model& m, ModelBase& b, ObjectHandle baseHandle) {
+  m.lookVersion = NextModelLook();
+  std::unique_ptr<InstanceBlock> block = AllocateInstanceBlock(b);
+  InstanceBlock& ib = *block;
+  PointIntoBlock(m, ib);
+  SetModelDefaults(m, b, baseHandle);
+
+  FillTextures(ib, b);
+  FillMaterials(ib, b);
+  FillPhysics(ib, b);
+  FillListsAndShapes(ib, b);
+  if (!FillMeshes(m, ib, b)) return -1;
+
+  std::vector<int> nextChildIndex(b.frameCount, 0);
+  int topCount = 0;
+  FillFrames(m, ib, b, nextChildIndex, topCount);
+  GiveChildArrays(m, ib, b, nextChildIndex, topCount);
+
+  LinkInstance(m, b, std::move(block));
+  FinishInstance(m, b);
   return 0;
 }
 

@@ -201,29 +201,35 @@ struct Corner {
   int corner;
 };
 
-}  // namespace
+// A face of the frame with the positions of its corners and its normal.
+struct Face {
+  int mesh, index;
+  uint32_t pos[3];
+  Vector3 normal;
+};
 
-int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
-  if (frame.meshCount == 0) return 0;
-  if (!IsModelSystemStarted()) return -1;
-  ModelBase* base = frame.owner;
-  float sine, cosine;
-  CalcSinCos(smoothingAngle, &sine, &cosine);
-  frame.smoothingAngle = smoothingAngle;
-  frame.autoNormals = 1;
-
-  // Faces of all the frame's meshes in mesh order, with their positions and normals.
-  struct Face {
-    int mesh, index;
-    uint32_t pos[3];
-    Vector3 normal;
-  };
+// The faces of all the frame's meshes in mesh order, the normal id of each corner (3 per
+// face) and, per position, the corners lying on it.
+struct FrameFaces {
   std::vector<Face> faces;
-  std::vector<int> corners;   // normal id per corner
+  std::vector<int> corners;
   std::vector<std::vector<Corner>> atPosition;
+};
+
+// Per shape, the position delta of each position it moves.
+using ShapeSlots = std::vector<std::unordered_map<uint32_t, Vector3>>;
+
+Vector3 PointAt(const BaseFrame& frame, uint32_t p) {
+  const FramePosition* fp = frame.Position(p);
+  return Vector3{fp->x, fp->y, fp->z};
+}
+
+// Faces of all the frame's meshes in mesh order, with their positions and normals; false
+// after logging when there is no memory for them.
+bool GatherFaces(const BaseFrame& frame, FrameFaces& ff) {
   try {
     for (int m = 0; m < frame.meshCount; ++m) {
-      BaseMesh& mesh = frame.meshes[m];
+      const BaseMesh& mesh = frame.meshes[m];
       for (int k = 0; k < mesh.faceCount; ++k) {
         Face f{m, k, {}, {}};
         for (int c = 0; c < 3; ++c) f.pos[c] = mesh.Vertex(mesh.faces[k].vertex[c])->positionIndex;
@@ -232,27 +238,81 @@ int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
         const FramePosition* p2 = frame.Position(f.pos[2]);
         Vector3 a{p1->x - p0->x, p1->y - p0->y, p1->z - p0->z}, b{p2->x - p0->x, p2->y - p0->y, p2->z - p0->z};
         f.normal = NormalizeOrZero(CrossProduct(a, b));
-        faces.push_back(f);
+        ff.faces.push_back(f);
       }
     }
-    corners.resize(faces.size() * 3);
-    atPosition.resize(frame.positionCount);
+    ff.corners.resize(ff.faces.size() * 3);
+    ff.atPosition.resize(frame.positionCount);
   } catch (const std::bad_alloc&) {
     LogLine("法線再計算用のメモリの確保に失敗しました");
-    return -1;
+    return false;
   }
-  for (size_t i = 0; i < corners.size(); ++i) corners[i] = static_cast<int>(i);
-  for (size_t f = 0; f < faces.size(); ++f)
-    for (int c = 0; c < 3; ++c) atPosition[faces[f].pos[c]].push_back(Corner{static_cast<int>(f), c});
-  auto point = [&](uint32_t p) {
-    const FramePosition* fp = frame.Position(p);
-    return Vector3{fp->x, fp->y, fp->z};
-  };
+  return true;
+}
 
-  // Walks: fans of faces around each corner's position, smoothed while neighbouring faces
-  // stay within the angle.
-  std::vector<uint8_t> done(corners.size(), 0), inWalk(faces.size(), 0);
-  std::vector<Vector3> idNormal(corners.size(), Vector3{0, 0, 0});
+// Each corner starts as its own normal id and is listed at its position.
+void ListCornersAtPositions(FrameFaces& ff) {
+  for (size_t i = 0; i < ff.corners.size(); ++i) ff.corners[i] = static_cast<int>(i);
+  for (size_t f = 0; f < ff.faces.size(); ++f)
+    for (int c = 0; c < 3; ++c) ff.atPosition[ff.faces[f].pos[c]].push_back(Corner{static_cast<int>(f), c});
+}
+
+// The face a walk may step to from cur around position P (forward: over the edge to the
+// next corner; backward: to the previous one): the first met when cur's face is turned
+// about that edge toward the side its normal points to. face is -1 when there is none;
+// opposite tells whether it holds the edge in the direction opposite to cur's face.
+struct Step {
+  int face = -1, corner = 0;
+  bool opposite = false;
+};
+Step NextAroundEdge(const BaseFrame& frame, const FrameFaces& ff, const std::vector<uint8_t>& inWalk, Corner cur,
+                    uint32_t P, int direction) {
+  const std::vector<Face>& faces = ff.faces;
+  const Face& F = faces[cur.face];
+  int along = direction == 0 ? (cur.corner + 1) % 3 : (cur.corner + 2) % 3;
+  int third = direction == 0 ? (cur.corner + 2) % 3 : (cur.corner + 1) % 3;
+  uint32_t Q = F.pos[along], R = F.pos[third];
+  Vector3 pP = PointAt(frame, P), e = NormalizeOrZero(SubtractVectors(PointAt(frame, Q), pP));
+  Vector3 toR = SubtractVectors(PointAt(frame, R), pP);
+  float dr = DotProduct(toR, e);
+  Vector3 dF = NormalizeOrZero(Vector3{toR.x - e.x * dr, toR.y - e.y * dr, toR.z - e.z * dr});
+  Step best;
+  float bestAngle = 0.0f;
+  const std::vector<Corner>& list = ff.atPosition[P];
+  for (size_t li = list.size(); li-- > 0;) {
+    const Corner& g = list[li];
+    if (inWalk[g.face]) continue;
+    const Face& G = faces[g.face];
+    int q = -1;
+    for (int c = 0; c < 3; ++c)
+      if (c != g.corner && G.pos[c] == Q) q = c;
+    if (q < 0) continue;
+    int t = 3 - g.corner - q;
+    if (G.pos[t] == R) continue;
+    // G holds the edge in the opposite direction when, walking forward, Q comes
+    // just before P in G (backward: just after).
+    bool opposite = direction == 0 ? (q == (g.corner + 2) % 3) : (q == (g.corner + 1) % 3);
+    Vector3 toT = SubtractVectors(PointAt(frame, G.pos[t]), pP);
+    float dt = DotProduct(toT, e);
+    Vector3 dG = NormalizeOrZero(Vector3{toT.x - e.x * dt, toT.y - e.y * dt, toT.z - e.z * dt});
+    float angle = std::atan2(DotProduct(dG, F.normal), DotProduct(dG, dF));
+    if (angle < 0.0f) angle += 6.2831855f;
+    bool sameShape = best.face >= 0 && angle == bestAngle &&
+                     faces[best.face].pos[0] + faces[best.face].pos[1] + faces[best.face].pos[2] ==
+                         G.pos[0] + G.pos[1] + G.pos[2];
+    if (best.face < 0 || angle < bestAngle || (sameShape && opposite && !best.opposite)) {
+      best.face = g.face, best.corner = g.corner, bestAngle = angle, best.opposite = opposite;
+    }
+  }
+  return best;
+}
+
+// Walks: fans of faces around each corner's position, smoothed while neighbouring faces
+// stay within the angle (cosine c). Every corner of a walk takes the start corner's id;
+// idNormal gets the normal of each id.
+void WalkFans(const BaseFrame& frame, FrameFaces& ff, float cosine, std::vector<Vector3>& idNormal) {
+  std::vector<Face>& faces = ff.faces;
+  std::vector<uint8_t> done(ff.corners.size(), 0), inWalk(faces.size(), 0);
   std::vector<Corner> walk;
   for (size_t f = 0; f < faces.size(); ++f) {
     for (int k = 0; k < 3; ++k) {
@@ -266,49 +326,13 @@ int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
         Corner cur{static_cast<int>(f), k};
         while (static_cast<int>(walk.size()) < MAX_WALK_FACES) {
           const Face& F = faces[cur.face];
-          // Forward: the edge to the next corner; backward: to the previous one.
-          int along = direction == 0 ? (cur.corner + 1) % 3 : (cur.corner + 2) % 3;
-          int third = direction == 0 ? (cur.corner + 2) % 3 : (cur.corner + 1) % 3;
-          uint32_t Q = F.pos[along], R = F.pos[third];
-          Vector3 pP = point(P), e = NormalizeOrZero(SubtractVectors(point(Q), pP));
-          Vector3 toR = SubtractVectors(point(R), pP);
-          float dr = DotProduct(toR, e);
-          Vector3 dF = NormalizeOrZero(Vector3{toR.x - e.x * dr, toR.y - e.y * dr, toR.z - e.z * dr});
-          int best = -1, bestCorner = 0;
-          bool bestOpposite = false;
-          float bestAngle = 0.0f;
-          const std::vector<Corner>& list = atPosition[P];
-          for (size_t li = list.size(); li-- > 0;) {
-            const Corner& g = list[li];
-            if (inWalk[g.face]) continue;
-            const Face& G = faces[g.face];
-            int q = -1;
-            for (int c = 0; c < 3; ++c)
-              if (c != g.corner && G.pos[c] == Q) q = c;
-            if (q < 0) continue;
-            int t = 3 - g.corner - q;
-            if (G.pos[t] == R) continue;
-            // G holds the edge in the opposite direction when, walking forward, Q comes
-            // just before P in G (backward: just after).
-            bool opposite = direction == 0 ? (q == (g.corner + 2) % 3) : (q == (g.corner + 1) % 3);
-            Vector3 toT = SubtractVectors(point(G.pos[t]), pP);
-            float dt = DotProduct(toT, e);
-            Vector3 dG = NormalizeOrZero(Vector3{toT.x - e.x * dt, toT.y - e.y * dt, toT.z - e.z * dt});
-            float angle = std::atan2(DotProduct(dG, F.normal), DotProduct(dG, dF));
-            if (angle < 0.0f) angle += 6.2831855f;
-            bool sameShape = best >= 0 && angle == bestAngle &&
-                             faces[best].pos[0] + faces[best].pos[1] + faces[best].pos[2] ==
-                                 G.pos[0] + G.pos[1] + G.pos[2];
-            if (best < 0 || angle < bestAngle || (sameShape && opposite && !bestOpposite)) {
-              best = g.face, bestCorner = g.corner, bestAngle = angle, bestOpposite = opposite;
-            }
-          }
-          if (best < 0 || !bestOpposite || DotProduct(faces[best].normal, F.normal) < cosine) break;
-          inWalk[best] = 1;
-          walk.push_back(Corner{best, bestCorner});
-          Vector3 n = faces[best].normal;
+          Step next = NextAroundEdge(frame, ff, inWalk, cur, P, direction);
+          if (next.face < 0 || !next.opposite || DotProduct(faces[next.face].normal, F.normal) < cosine) break;
+          inWalk[next.face] = 1;
+          walk.push_back(Corner{next.face, next.corner});
+          Vector3 n = faces[next.face].normal;
           sum.x += n.x, sum.y += n.y, sum.z += n.z;
-          cur = Corner{best, bestCorner};
+          cur = Corner{next.face, next.corner};
         }
       }
       Vector3 normal = NormalizeOrZero(sum);
@@ -316,15 +340,20 @@ int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
       idNormal[startCorner] = normal;
       for (const Corner& c : walk) {
         int id = c.face * 3 + c.corner;
-        corners[id] = startCorner;
+        ff.corners[id] = startCorner;
         done[id] = 1;
         inWalk[c.face] = 0;
       }
     }
   }
+}
 
-  // New normal numbers in order of first use.
-  std::vector<int> newNumber(corners.size(), -1);
+// New normal numbers in order of first use, and the frame's normals stored under them (a
+// new array only when it must grow); false after logging when there is no memory for it.
+bool StoreFrameNormals(BaseFrame& frame, const std::vector<int>& corners, const std::vector<Vector3>& idNormal,
+                       std::vector<int>& newNumber) {
+  ModelBase* base = frame.owner;
+  newNumber.assign(corners.size(), -1);
   int normalCount = 0;
   for (size_t i = 0; i < corners.size(); ++i)
     if (newNumber[corners[i]] < 0) newNumber[corners[i]] = normalCount++;
@@ -334,17 +363,20 @@ int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
       frame.ownedNormals.assign(normalCount, FrameNormal{});
     } catch (const std::bad_alloc&) {
       LogLine("法線再計算で法線を格納するメモリの確保に失敗しました");
-      return -1;
+      return false;
     }
     frame.normals = frame.ownedNormals.data();
   }
   for (size_t i = 0; i < corners.size(); ++i) frame.normals[newNumber[corners[i]]].normal = idNormal[corners[i]];
   frame.normalCount = normalCount;
   if (base) base->normalTotal += normalCount - oldNormals;
+  return true;
+}
 
-  // Shape table: per shape, the position delta of each position it moves (a later shape
-  // vertex on the same position overwrites an earlier one).
-  std::vector<std::unordered_map<uint32_t, Vector3>> shapeSlots(frame.shapeCount);
+// Shape table: per shape, the position delta of each position it moves (a later shape
+// vertex on the same position overwrites an earlier one).
+ShapeSlots GatherShapeSlots(const BaseFrame& frame) {
+  ShapeSlots shapeSlots(frame.shapeCount);
   for (int si = 0; si < frame.shapeCount; ++si) {
     const BaseShape& shape = frame.shapes[si];
     for (int sm = 0; sm < shape.meshCount; ++sm) {
@@ -354,114 +386,151 @@ int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
             smesh.vertices[v].positionDelta;
     }
   }
+  return shapeSlots;
+}
 
-  // Mesh vertices: one per distinct (old vertex, new normal); faces renumbered.
+// Mesh vertices: one per distinct (old vertex, new normal), in order of first use by the
+// faces, which are renumbered; faceAt counts the frame's faces across its meshes.
+void RemakeMeshVertices(BaseFrame& frame, BaseMesh& mesh, const std::vector<int>& corners,
+                        const std::vector<int>& newNumber, size_t& faceAt) {
+  ModelBase* base = frame.owner;
+  std::vector<uint8_t> verts;
+  std::unordered_map<std::string, uint32_t> seen;
+  int count = 0;
+  for (int k = 0; k < mesh.faceCount; ++k, ++faceAt) {
+    for (int c = 0; c < 3; ++c) {
+      std::string bytes(reinterpret_cast<const char*>(mesh.Vertex(mesh.faces[k].vertex[c])), mesh.vertexUnit);
+      uint32_t n = static_cast<uint32_t>(newNumber[corners[faceAt * 3 + c]]);
+      std::memcpy(&bytes[4], &n, 4);
+      auto [it, fresh] = seen.emplace(bytes, count);
+      if (fresh) {
+        verts.insert(verts.end(), bytes.begin(), bytes.end());
+        ++count;
+      }
+      mesh.faces[k].vertex[c] = it->second;
+    }
+  }
+  int oldCount = mesh.vertexCount;
+  if (count <= mesh.vertexCount && mesh.vertices) {
+    if (!verts.empty()) std::memcpy(mesh.vertices, verts.data(), verts.size());
+  } else {
+    mesh.ownedVertices = std::move(verts);
+    mesh.vertices = mesh.ownedVertices.data();
+  }
+  mesh.vertexCount = count;
+  frame.vertexCount += count - oldCount;
+  if (base) base->meshVertexBytes += (count - oldCount) * mesh.vertexUnit;
+}
+
+// A list's vertices renumbered in order of first use by the list's faces, its map and
+// renderer vertices replaced when it grows, then its renderer vertices and outline list
+// made anew; false after logging when the list would pass 65535 vertices.
+bool RenumberTriangleList(const BaseMesh& mesh, BaseTriangleList& list, int l, ModelBase* base) {
+  ReleaseRenderListDevice(list.deviceData);
+  std::vector<uint32_t> map;
+  std::unordered_map<uint32_t, uint16_t> local;
+  int written = 0;
+  for (int k = 0; k < mesh.faceCount && written + 2 < list.indexCount; ++k) {
+    if (mesh.faces[k].listPosition != l) continue;
+    for (int c = 0; c < 3; ++c) {
+      uint32_t v = mesh.faces[k].vertex[c];
+      auto it = local.find(v);
+      if (it == local.end()) {
+        if (map.size() >= 65535) {
+          LogLine("トライアングルリストのメッシュ頂点インデックス格納用メモリの確保に失敗しました");
+          return false;
+        }
+        it = local.emplace(v, static_cast<uint16_t>(map.size())).first;
+        map.push_back(v);
+      }
+      list.indices[written++] = it->second;
+    }
+  }
+  int oldListCount = list.vertexCount;
+  int n = static_cast<int>(map.size());
+  if (n > list.vertexCount) {
+    list.ownedVertexIndexMap = map;
+    list.vertexIndexMap = list.ownedVertexIndexMap.data();
+    list.ownedRenderVertices.assign(static_cast<size_t>(n) * list.vertexUnit + 16, 0);
+    uintptr_t a = reinterpret_cast<uintptr_t>(list.ownedRenderVertices.data());
+    list.renderVertices = list.ownedRenderVertices.data() + ((16 - (a & 15)) & 15);
+  } else if (n > 0) {
+    std::memcpy(list.vertexIndexMap, map.data(), map.size() * 4);
+  }
+  list.vertexCount = static_cast<uint16_t>(n);
+  if (base) {
+    int diff = n - oldListCount;
+    if (list.vertexType == 0) base->plainVertexCount += diff;
+    else if (list.vertexType == 1) base->skin4VertexCount += diff;
+    else if (list.vertexType == 2) base->skin8VertexCount += diff;
+    else base->freeBoneVertexBytes += diff * list.vertexUnit;
+    base->vertexMapTotal += diff;
+    base->listVertexTotal += diff;
+  }
+  BuildTriangleListVertices(list);
+  BuildOutlineIndexList(list);
+  return true;
+}
+
+// Shapes: every shape vertex is made anew for the new vertices on its positions; the
+// normal deltas are dropped.
+void RemakeShapeVertices(BaseFrame& frame, const ShapeSlots& shapeSlots) {
+  ModelBase* base = frame.owner;
+  for (int si = 0; si < frame.shapeCount; ++si) {
+    BaseShape& shape = frame.shapes[si];
+    const auto& slot = shapeSlots[si];
+    for (int sm = 0; sm < shape.meshCount; ++sm) {
+      BaseShapeMesh& smesh = shape.meshes[sm];
+      std::vector<ShapeVertex> fresh;
+      const BaseMesh& mesh = *smesh.mesh;
+      for (int v = 0; v < mesh.vertexCount; ++v) {
+        auto it = slot.find(mesh.Vertex(v)->positionIndex);
+        if (it != slot.end()) fresh.push_back(ShapeVertex{static_cast<uint32_t>(v), it->second, Vector3{0, 0, 0}});
+      }
+      int old = smesh.vertexCount;
+      int n = static_cast<int>(fresh.size());
+      if (n <= smesh.vertexCount && smesh.vertices) {
+        if (n > 0) std::memcpy(smesh.vertices, fresh.data(), fresh.size() * sizeof(ShapeVertex));
+      } else {
+        smesh.ownedVertices = std::move(fresh);
+        smesh.vertices = smesh.ownedVertices.data();
+      }
+      smesh.vertexCount = n;
+      base->shapeVertexTotal += smesh.vertexCount - old;
+    }
+  }
+}
+
+}  // namespace
+
+int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
+  if (frame.meshCount == 0) return 0;
+  if (!IsModelSystemStarted()) return -1;
+  ModelBase* base = frame.owner;
+  float sine, cosine;
+  CalcSinCos(smoothingAngle, &sine, &cosine);
+  frame.smoothingAngle = smoothingAngle;
+  frame.autoNormals = 1;
+
+  FrameFaces ff;
+  if (!GatherFaces(frame, ff)) return -1;
+  ListCornersAtPositions(ff);
+  std::vector<Vector3> idNormal(ff.corners.size(), Vector3{0, 0, 0});
+  WalkFans(frame, ff, cosine, idNormal);
+  std::vector<int> newNumber;
+  if (!StoreFrameNormals(frame, ff.corners, idNormal, newNumber)) return -1;
+  ShapeSlots shapeSlots = GatherShapeSlots(frame);
+
   size_t faceAt = 0;
   for (int m = 0; m < frame.meshCount; ++m) {
     BaseMesh& mesh = frame.meshes[m];
-    std::vector<uint8_t> verts;
-    std::unordered_map<std::string, uint32_t> seen;
-    int count = 0;
-    for (int k = 0; k < mesh.faceCount; ++k, ++faceAt) {
-      for (int c = 0; c < 3; ++c) {
-        std::string bytes(reinterpret_cast<const char*>(mesh.Vertex(mesh.faces[k].vertex[c])), mesh.vertexUnit);
-        uint32_t n = static_cast<uint32_t>(newNumber[corners[faceAt * 3 + c]]);
-        std::memcpy(&bytes[4], &n, 4);
-        auto [it, fresh] = seen.emplace(bytes, count);
-        if (fresh) {
-          verts.insert(verts.end(), bytes.begin(), bytes.end());
-          ++count;
-        }
-        mesh.faces[k].vertex[c] = it->second;
-      }
-    }
-    int oldCount = mesh.vertexCount;
-    if (count <= mesh.vertexCount && mesh.vertices) {
-      if (!verts.empty()) std::memcpy(mesh.vertices, verts.data(), verts.size());
-    } else {
-      mesh.ownedVertices = std::move(verts);
-      mesh.vertices = mesh.ownedVertices.data();
-    }
-    mesh.vertexCount = count;
-    frame.vertexCount += count - oldCount;
-    if (base) base->meshVertexBytes += (count - oldCount) * mesh.vertexUnit;
+    RemakeMeshVertices(frame, mesh, ff.corners, newNumber, faceAt);
     BuildMeshTangents(mesh);
-    // Lists: vertices in order of first use by the list's faces.
-    for (int l = 0; l < mesh.triangleListCount; ++l) {
-      BaseTriangleList& list = mesh.triangleLists[l];
-      ReleaseRenderListDevice(list.deviceData);
-      std::vector<uint32_t> map;
-      std::unordered_map<uint32_t, uint16_t> local;
-      int written = 0;
-      for (int k = 0; k < mesh.faceCount && written + 2 < list.indexCount; ++k) {
-        if (mesh.faces[k].listPosition != l) continue;
-        for (int c = 0; c < 3; ++c) {
-          uint32_t v = mesh.faces[k].vertex[c];
-          auto it = local.find(v);
-          if (it == local.end()) {
-            if (map.size() >= 65535) {
-              LogLine("トライアングルリストのメッシュ頂点インデックス格納用メモリの確保に失敗しました");
-              return -1;
-            }
-            it = local.emplace(v, static_cast<uint16_t>(map.size())).first;
-            map.push_back(v);
-          }
-          list.indices[written++] = it->second;
-        }
-      }
-      int oldListCount = list.vertexCount;
-      int n = static_cast<int>(map.size());
-      if (n > list.vertexCount) {
-        list.ownedVertexIndexMap = map;
-        list.vertexIndexMap = list.ownedVertexIndexMap.data();
-        list.ownedRenderVertices.assign(static_cast<size_t>(n) * list.vertexUnit + 16, 0);
-        uintptr_t a = reinterpret_cast<uintptr_t>(list.ownedRenderVertices.data());
-        list.renderVertices = list.ownedRenderVertices.data() + ((16 - (a & 15)) & 15);
-      } else if (n > 0) {
-        std::memcpy(list.vertexIndexMap, map.data(), map.size() * 4);
-      }
-      list.vertexCount = static_cast<uint16_t>(n);
-      if (base) {
-        int diff = n - oldListCount;
-        if (list.vertexType == 0) base->plainVertexCount += diff;
-        else if (list.vertexType == 1) base->skin4VertexCount += diff;
-        else if (list.vertexType == 2) base->skin8VertexCount += diff;
-        else base->freeBoneVertexBytes += diff * list.vertexUnit;
-        base->vertexMapTotal += diff;
-        base->listVertexTotal += diff;
-      }
-      BuildTriangleListVertices(list);
-      BuildOutlineIndexList(list);
-    }
+    for (int l = 0; l < mesh.triangleListCount; ++l)
+      if (!RenumberTriangleList(mesh, mesh.triangleLists[l], l, base)) return -1;
   }
 
-  // Shapes: every shape vertex is made anew for the new vertices on its positions; the
-  // normal deltas are dropped.
-  if (base && frame.shapeCount > 0) {
-    for (int si = 0; si < frame.shapeCount; ++si) {
-      BaseShape& shape = frame.shapes[si];
-      const auto& slot = shapeSlots[si];
-      for (int sm = 0; sm < shape.meshCount; ++sm) {
-        BaseShapeMesh& smesh = shape.meshes[sm];
-        std::vector<ShapeVertex> fresh;
-        const BaseMesh& mesh = *smesh.mesh;
-        for (int v = 0; v < mesh.vertexCount; ++v) {
-          auto it = slot.find(mesh.Vertex(v)->positionIndex);
-          if (it != slot.end()) fresh.push_back(ShapeVertex{static_cast<uint32_t>(v), it->second, Vector3{0, 0, 0}});
-        }
-        int old = smesh.vertexCount;
-        int n = static_cast<int>(fresh.size());
-        if (n <= smesh.vertexCount && smesh.vertices) {
-          if (n > 0) std::memcpy(smesh.vertices, fresh.data(), fresh.size() * sizeof(ShapeVertex));
-        } else {
-          smesh.ownedVertices = std::move(fresh);
-          smesh.vertices = smesh.ownedVertices.data();
-        }
-        smesh.vertexCount = n;
-        base->shapeVertexTotal += smesh.vertexCount - old;
-      }
-    }
-  }
+  if (base && frame.shapeCount > 0) RemakeShapeVertices(frame, shapeSlots);
   return 1;
 }
 

@@ -46,6 +46,18 @@ void EndFrameDrawCallCount();
 // The drawing back end starts: both figures from 0.
 void ResetDrawCallCounts();
 
+// The draw profile (TestDriver::SetDrawProfiling): a GL draw of the given kind
+// (TestDriver::DrawKind) lies between these two. Nothing happens while the profile is off.
+extern bool drawProfileOn;
+void BeginProfiledDrawOn(int kind);
+void EndProfiledDrawOn();
+inline void BeginProfiledDraw(int kind) {
+  if (drawProfileOn) BeginProfiledDrawOn(kind);
+}
+inline void EndProfiledDraw() {
+  if (drawProfileOn) EndProfiledDrawOn();
+}
+
 // A buffer of plain values that grows to the largest size asked of it and keeps that
 // memory for the next run: no allocation per draw call once it has grown.
 template <typename T>

@@ -236,7 +236,10 @@ void FlushSpriteBatch() {
   // A fresh store of just the batch's size: the driver need not wait for the previous
   // batch, and nothing larger than the batch is cleared or copied.
   glBufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * vertices.Size(), vertices.Data(), GL_STREAM_DRAW);
+  const bool text = vertices.Data()[0].shade == static_cast<float>(SHADE_COVERAGE);
+  BeginProfiledDraw(text ? TestDriver::DRAW_KIND_TEXT : TestDriver::DRAW_KIND_PICTURES);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.Size()));
+  EndProfiledDraw();
   ++drawCount;
   CountGlDrawCall();
   glBindVertexArray(0);

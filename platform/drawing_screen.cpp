@@ -69,7 +69,9 @@ int ClearRenderTarget() {
   glClearColor(clearR, clearG, clearB, CurrentTargetHasAlpha() ? 0.0f : 1.0f);
   glDepthMask(GL_TRUE);
   glClearDepth(1.0);
+  BeginProfiledDraw(TestDriver::DRAW_KIND_CLEAR);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  EndProfiledDraw();
   return 0;
 }
 

@@ -9,8 +9,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "platform/draw_batch.h"
 #include "platform/services.h"
 #include "platform/test_driver_state.h"
 
@@ -25,7 +27,22 @@ GLuint screenDepth = 0;
 int screenW = 0;
 int screenH = 0;
 int viewport[4] = {0, 0, 0, 0};
+// The window's drawable size as last asked of the window system, kept between presents:
+// asking is a round trip to the X server. Any window event SDL learns of (a resize, a move
+// into or out of full screen, an expose) and any change the kit asks for makes it stale.
+std::atomic<bool> drawableSizeStale{true};
+int drawableW = 0;
+int drawableH = 0;
+int64_t drawableQueries = 0;
+
+int MarkDrawableSizeStale(void*, SDL_Event* event) {
+  if (event->type == SDL_WINDOWEVENT) drawableSizeStale.store(true, std::memory_order_relaxed);
+  return 0;
+}
 }  // namespace
+
+void ForgetDrawableSize() { drawableSizeStale.store(true, std::memory_order_relaxed); }
+int64_t DrawableSizeQueries() { return drawableQueries; }
 
 void SetGlViewport(int x, int y, int width, int height) {
   glViewport(x, y, width, height);
@@ -59,12 +76,15 @@ bool CreateGlScreen(int width, int height) {
     return false;
   }
   SetGlViewport(0, 0, width, height);
+  SDL_AddEventWatch(MarkDrawableSizeStale, nullptr);
+  ForgetDrawableSize();
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   return true;
 }
 
 void DestroyGlScreen() {
+  SDL_DelEventWatch(MarkDrawableSizeStale, nullptr);
   if (screenFbo) glDeleteFramebuffers(1, &screenFbo);
   if (screenColor) glDeleteTextures(1, &screenColor);
   if (screenDepth) glDeleteRenderbuffers(1, &screenDepth);
@@ -170,13 +190,17 @@ void PresentScreen() {
   SDL_Window* window = KitWindow();
   if (!window || !screenFbo) return;
   if (TestDriver::DrawingSuppressed()) return;
-  int w = 0, h = 0;
-  QueryDrawableSize(w, h);
+  if (drawableSizeStale.exchange(false, std::memory_order_relaxed)) {
+    QueryDrawableSize(drawableW, drawableH);
+    ++drawableQueries;
+  }
+  const int w = drawableW, h = drawableH;
   GLint previous = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, screenFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
+  BeginProfiledDraw(TestDriver::DRAW_KIND_PRESENT);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   // Scaled to the window with its shape kept, upright. GL counts rows from the bottom; the
@@ -185,6 +209,7 @@ void PresentScreen() {
   const int bottom = h - r.y - r.height;
   glBlitFramebuffer(0, 0, screenW, screenH, r.x, bottom, r.x + r.width, bottom + r.height, GL_COLOR_BUFFER_BIT,
                     GL_LINEAR);
+  EndProfiledDraw();
   CaptureWindowPicture(w, h);
   SDL_GL_SwapWindow(window);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));

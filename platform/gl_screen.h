@@ -34,6 +34,11 @@ PictureRect FitPicture(int drawableW, int drawableH, int pictureW, int pictureH)
 // believes: a window manager may refuse a size or full screen that SDL has already
 // counted as granted, and with no window manager nothing is granted at all.
 void QueryDrawableSize(int& width, int& height);
+// PresentScreen keeps the drawable size between frames and asks again after any window
+// event; the kit calls this when it asks the window system for another size or mode.
+void ForgetDrawableSize();
+// How many times PresentScreen has asked the window system for the drawable size (tests).
+int64_t DrawableSizeQueries();
 // Reads the screen target (RGBA8, top row first).
 bool ReadScreenTarget(std::vector<uint8_t>& rgba);
 

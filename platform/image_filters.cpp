@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/test_driver.h"
@@ -22,7 +23,14 @@ namespace {
 
 constexpr int MAX_BLUR_RADIUS = 16;
 
-enum FilterPass : int { PASS_MONOCHROME = 0, PASS_BLUR = 1, PASS_DOWNSCALE = 2, PASS_BRIGHT_CLIP = 3, PASS_COPY = 4 };
+enum FilterPass : int {
+  PASS_MONOCHROME = 0,
+  PASS_BLUR = 1,
+  PASS_DOWNSCALE = 2,
+  PASS_BRIGHT_CLIP = 3,
+  PASS_COPY = 4,
+  PASS_COUNT = 5
+};
 
 const char* FILTER_VERTEX_SHADER = R"(#version 330 core
 void main() {
@@ -41,7 +49,6 @@ uniform int uSrcBottomUp;
 uniform ivec2 uDstOrigin;
 uniform int uDstTexHeight;
 uniform int uDstBottomUp;
-uniform int uPass;
 uniform ivec2 uDirection;
 uniform int uRadius;
 uniform float uWeights[33];
@@ -75,16 +82,23 @@ void main() {
   ivec2 g = ivec2(gl_FragCoord.xy);
   int py = (uDstBottomUp != 0) ? (uDstTexHeight - 1 - g.y) : g.y;
   ivec2 p = ivec2(g.x - uDstOrigin.x, py - uDstOrigin.y);
-  if (uPass == 0) {
+  // One program per pass (PASS is defined at its head): a software renderer would
+  // otherwise run every pass's code, masked, for each pixel of every pass.
+#if PASS == 0
+  {
     vec4 c = Fetch(p);
     float y = dot(c.rgb * 255.0, vec3(0.299, 0.587, 0.114));
     vec3 rgb = vec3(y + 1.402 * uChroma.y, y - 0.344136 * uChroma.x - 0.714136 * uChroma.y, y + 1.772 * uChroma.x);
     fragColor = vec4(clamp(rgb / 255.0, 0.0, 1.0), c.a);
-  } else if (uPass == 1) {
+  }
+#elif PASS == 1
+  {
     vec4 sum = vec4(0.0);
     for (int i = -uRadius; i <= uRadius; ++i) sum += uWeights[i + uRadius] * Fetch(p + uDirection * i);
     fragColor = sum;
-  } else if (uPass == 2) {
+  }
+#elif PASS == 2
+  {
     vec4 sum = vec4(0.0);
     int n = 0;
     for (int j = 0; j < uFactor; ++j) {
@@ -97,22 +111,25 @@ void main() {
       }
     }
     fragColor = sum / float(max(n, 1));
-  } else if (uPass == 3) {
+  }
+#elif PASS == 3
+  {
     vec4 c = Fetch(p);
     ivec3 v = ivec3(c.rgb * 255.0 + 0.5);
     int bright = (v.r * 299 + v.g * 587 + v.b * 114) / 1000;
     if (Compare(bright)) c = (uFill != 0) ? uFillColor : vec4(0.0);
     fragColor = c;
-  } else {
-    fragColor = Fetch(p);
   }
+#else
+  fragColor = Fetch(p);
+#endif
 }
 )";
 
 struct FilterRenderer {
-  GLuint program = 0;
+  GLuint programs[PASS_COUNT] = {};
   GLuint vao = 0;
-  GLint loc[20] = {};
+  GLint loc[PASS_COUNT][20] = {};
   std::vector<std::shared_ptr<Texture>> scratch;
 };
 
@@ -120,21 +137,28 @@ FilterRenderer filters;
 
 enum Uniform {
   U_SRC_ORIGIN, U_SRC_SIZE, U_SRC_TEX_HEIGHT, U_SRC_BOTTOM_UP, U_DST_ORIGIN, U_DST_TEX_HEIGHT, U_DST_BOTTOM_UP,
-  U_PASS, U_DIRECTION, U_RADIUS, U_WEIGHTS, U_FACTOR, U_CHROMA, U_COMPARE, U_THRESHOLD, U_FILL, U_FILL_COLOR,
+  U_DIRECTION, U_RADIUS, U_WEIGHTS, U_FACTOR, U_CHROMA, U_COMPARE, U_THRESHOLD, U_FILL, U_FILL_COLOR,
   U_COUNT
 };
 
 const char* UNIFORM_NAMES[U_COUNT] = {
     "uSrcOrigin", "uSrcSize", "uSrcTexHeight", "uSrcBottomUp", "uDstOrigin", "uDstTexHeight", "uDstBottomUp",
-    "uPass", "uDirection", "uRadius", "uWeights", "uFactor", "uChroma", "uCompare", "uThreshold", "uFill",
+    "uDirection", "uRadius", "uWeights", "uFactor", "uChroma", "uCompare", "uThreshold", "uFill",
     "uFillColor"};
 
-bool EnsureFilterProgram() {
-  if (filters.program) return true;
+// The program of one pass, made at the pass's first use.
+bool EnsureFilterProgram(int pass) {
+  if (filters.programs[pass]) return true;
   if (!GraphicsAlive()) return false;
+  std::string source = FILTER_FRAGMENT_SHADER;
+  source.insert(source.find('\n') + 1, "#define PASS " + std::to_string(pass) + "\n");
   GLuint vs = CompileGlShader(GL_VERTEX_SHADER, FILTER_VERTEX_SHADER, "filter");
-  GLuint fs = CompileGlShader(GL_FRAGMENT_SHADER, FILTER_FRAGMENT_SHADER, "filter");
-  if (!vs || !fs) return false;
+  GLuint fs = CompileGlShader(GL_FRAGMENT_SHADER, source.c_str(), "filter");
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return false;
+  }
   GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
@@ -148,9 +172,9 @@ bool EnsureFilterProgram() {
     glDeleteProgram(program);
     return false;
   }
-  filters.program = program;
-  for (int i = 0; i < U_COUNT; ++i) filters.loc[i] = glGetUniformLocation(program, UNIFORM_NAMES[i]);
-  glGenVertexArrays(1, &filters.vao);
+  filters.programs[pass] = program;
+  for (int i = 0; i < U_COUNT; ++i) filters.loc[pass][i] = glGetUniformLocation(program, UNIFORM_NAMES[i]);
+  if (!filters.vao) glGenVertexArrays(1, &filters.vao);
   return true;
 }
 
@@ -184,30 +208,34 @@ struct PassParams {
 
 // Draws the pass into dst (its width x height pixels from its origin), reading src.
 void RunPass(const Rect& src, const Rect& dst, int width, int height, const PassParams& p) {
+  if (!EnsureFilterProgram(p.pass)) return;
+  const GLint* loc = filters.loc[p.pass];
+  glUseProgram(filters.programs[p.pass]);
   const Texture& dt = *dst.texture;
   glBindFramebuffer(GL_FRAMEBUFFER, FramebufferForTexture(dt));
   int glY = dt.bottomUp ? dt.height - (dst.y + height) : dst.y;
   SetGlViewport(dst.x, glY, width, height);
-  glUniform2i(filters.loc[U_SRC_ORIGIN], src.x, src.y);
-  glUniform2i(filters.loc[U_SRC_SIZE], src.width, src.height);
-  glUniform1i(filters.loc[U_SRC_TEX_HEIGHT], src.texture->height);
-  glUniform1i(filters.loc[U_SRC_BOTTOM_UP], src.texture->bottomUp ? 1 : 0);
-  glUniform2i(filters.loc[U_DST_ORIGIN], dst.x, dst.y);
-  glUniform1i(filters.loc[U_DST_TEX_HEIGHT], dt.height);
-  glUniform1i(filters.loc[U_DST_BOTTOM_UP], dt.bottomUp ? 1 : 0);
-  glUniform1i(filters.loc[U_PASS], p.pass);
-  glUniform2i(filters.loc[U_DIRECTION], p.dirX, p.dirY);
-  glUniform1i(filters.loc[U_RADIUS], p.radius);
-  if (p.weights) glUniform1fv(filters.loc[U_WEIGHTS], 2 * p.radius + 1, p.weights);
-  glUniform1i(filters.loc[U_FACTOR], p.factor);
-  glUniform2f(filters.loc[U_CHROMA], p.chromaB, p.chromaR);
-  glUniform1i(filters.loc[U_COMPARE], p.compare);
-  glUniform1i(filters.loc[U_THRESHOLD], p.threshold);
-  glUniform1i(filters.loc[U_FILL], p.fill);
-  glUniform4fv(filters.loc[U_FILL_COLOR], 1, p.fillColor);
+  glUniform2i(loc[U_SRC_ORIGIN], src.x, src.y);
+  glUniform2i(loc[U_SRC_SIZE], src.width, src.height);
+  glUniform1i(loc[U_SRC_TEX_HEIGHT], src.texture->height);
+  glUniform1i(loc[U_SRC_BOTTOM_UP], src.texture->bottomUp ? 1 : 0);
+  glUniform2i(loc[U_DST_ORIGIN], dst.x, dst.y);
+  glUniform1i(loc[U_DST_TEX_HEIGHT], dt.height);
+  glUniform1i(loc[U_DST_BOTTOM_UP], dt.bottomUp ? 1 : 0);
+  glUniform2i(loc[U_DIRECTION], p.dirX, p.dirY);
+  glUniform1i(loc[U_RADIUS], p.radius);
+  if (p.weights) glUniform1fv(loc[U_WEIGHTS], 2 * p.radius + 1, p.weights);
+  glUniform1i(loc[U_FACTOR], p.factor);
+  glUniform2f(loc[U_CHROMA], p.chromaB, p.chromaR);
+  glUniform1i(loc[U_COMPARE], p.compare);
+  glUniform1i(loc[U_THRESHOLD], p.threshold);
+  glUniform1i(loc[U_FILL], p.fill);
+  glUniform4fv(loc[U_FILL_COLOR], 1, p.fillColor);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, src.texture->id);
+  BeginProfiledDraw(TestDriver::DRAW_KIND_FILTERS);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  EndProfiledDraw();
   CountGlDrawCall();
 }
 
@@ -216,7 +244,7 @@ int RunFilter(Image* source, Image* target, int kind, int p0, int p1, int p2, in
   if (kind < IMAGE_FILTER_MONOCHROME || kind > IMAGE_FILTER_BRIGHT_CLIP) return -1;
   FlushGraphicsBatch();
   if (TestDriver::DrawingSuppressed()) return 0;
-  if (!EnsureFilterProgram()) return -1;
+  if (!EnsureFilterProgram(PASS_COPY)) return -1;
 
   Rect src{source->texture.get(), source->x, source->y, source->width, source->height};
   Rect dst{target->texture.get(), target->x, target->y, target->width, target->height};
@@ -269,7 +297,6 @@ int RunFilter(Image* source, Image* target, int kind, int p0, int p1, int p2, in
   glDepthMask(GL_FALSE);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);
-  glUseProgram(filters.program);
   glBindVertexArray(filters.vao);
   glBindSampler(0, 0);
 
@@ -324,10 +351,12 @@ int FilterImageInto(ObjectHandle source, ObjectHandle target, int kind, int p0, 
 void ShutdownImageFilters() {
   filters.scratch.clear();
   if (GraphicsAlive()) {
-    if (filters.program) glDeleteProgram(filters.program);
+    for (GLuint program : filters.programs) {
+      if (program) glDeleteProgram(program);
+    }
     if (filters.vao) glDeleteVertexArrays(1, &filters.vao);
   }
-  filters.program = 0;
+  for (GLuint& program : filters.programs) program = 0;
   filters.vao = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/test_driver.h"
+#include "platform/draw_batch.h"
 #include "platform/draw_internal.h"
 #include "platform/drawing.h"
 #include "platform/handle_table.h"
@@ -376,7 +377,9 @@ int CopyScreenToImage(int x1, int y1, int x2, int y2, ObjectHandle handle) {
     dstY0 = image->y + h;
     dstY1 = image->y;
   }
+  BeginProfiledDraw(TestDriver::DRAW_KIND_FILTERS);
   glBlitFramebuffer(x1, srcY0, x2, srcY1, dstX0, dstY0, dstX1, dstY1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  EndProfiledDraw();
   RebindCurrentTarget();
   return 0;
 }

@@ -6,6 +6,10 @@
 
 namespace Kit {
 
+// Key and button reads report a key or button held while it is down, and also one that went
+// down since the previous read and is already up again (a tap shorter than a frame): that
+// tap is then reported by every read until the next PumpMessages.
+
 // Fills 256 bytes, 1 while the key is held. Returns 0, or -1 when no state can be read.
 int ReadKeyboardState(uint8_t keys[256]);
 

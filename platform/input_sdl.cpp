@@ -68,25 +68,78 @@ constexpr ScanCodePair kScanCodes[] = {
     {SDL_SCANCODE_APPLICATION, 0xDD},
 };
 
+// Presses of a set of keys or buttons as the reads see them. A press that went down since
+// the last read is reported held by the next read even if it is already up again: on a slow
+// machine a quick tap falls between two frames' reads. Such a tap is then reported by every
+// read until the next message pass, so every read of that frame sees it; the message pass
+// that starts the next frame forgets it. A press no read looked at within the frame after
+// the one it came in is forgotten too (the pads are read only on some frames). A press that
+// a read saw held needs none of this: it reads as held while it is, as before.
+struct PressLatch {
+  static constexpr uint8_t kFresh = 2;  // came in since the last message pass
+  uint8_t unseen = 0;    // a press no read has reported: kFresh, then 1 for one more frame
+  uint8_t reported = 0;  // a tap reported in this frame
+
+  void Press() { unseen = kFresh; }
+  bool Read(bool down) {
+    if (down) {
+      unseen = 0;
+      return true;
+    }
+    if (unseen) {
+      unseen = 0;
+      reported = 1;
+    }
+    return reported != 0;
+  }
+  // At a message pass.
+  void NextFrame() {
+    reported = 0;
+    if (unseen) --unseen;
+  }
+};
+
+constexpr int kPadButtons = 32;
+
 struct OpenPad {
   SDL_Joystick* joystick = nullptr;
   SDL_JoystickID id = -1;
+  PressLatch buttons[kPadButtons];
 };
 
 OpenPad pads[16];
+
+// The test driver's pads, sampled rather than sent as events.
+PressLatch scriptedPadButtons[16][kPadButtons];
 
 // Held keys by SDL scan code, as SDL's key events report them. Kept from the events rather
 // than read from SDL's own table so that every key event in SDL's queue counts alike,
 // whether a keyboard sent it or the test driver did.
 uint8_t heldKeys[SDL_NUM_SCANCODES];
+PressLatch keyPresses[SDL_NUM_SCANCODES];
 
 // Called by SDL as each event enters its queue (on the thread that gathers the events).
 int WatchKeyEvents(void*, SDL_Event* e) {
   if ((e->type == SDL_KEYDOWN || e->type == SDL_KEYUP) && e->key.keysym.scancode >= 0 &&
       e->key.keysym.scancode < SDL_NUM_SCANCODES) {
-    heldKeys[e->key.keysym.scancode] = e->type == SDL_KEYDOWN ? 1 : 0;
+    const bool down = e->type == SDL_KEYDOWN;
+    heldKeys[e->key.keysym.scancode] = down ? 1 : 0;
+    if (down) keyPresses[e->key.keysym.scancode].Press();
+  } else if (e->type == SDL_JOYBUTTONDOWN && e->jbutton.button < kPadButtons) {
+    // The level is read from SDL's pad state; the event notes the press.
+    for (auto& p : pads) {
+      if (p.joystick && p.id == e->jbutton.which) p.buttons[e->jbutton.button].Press();
+    }
   }
   return 1;
+}
+
+void ForgetPresses() {
+  std::memset(heldKeys, 0, sizeof(heldKeys));
+  for (auto& k : keyPresses) k = PressLatch{};
+  for (auto& pad : scriptedPadButtons) {
+    for (auto& b : pad) b = PressLatch{};
+  }
 }
 
 // The SDL scan code of a DirectInput scan code: the first key of the table that gives it.
@@ -97,20 +150,28 @@ SDL_Scancode SdlFromScanCode(int dik) {
   return SDL_SCANCODE_UNKNOWN;
 }
 
-// Sends the test driver's keyboard changes since the last call as SDL key events.
+void PushKeyEvent(SDL_Scancode sc, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = sc;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  SDL_PushEvent(&e);
+}
+
+// Sends the test driver's keyboard changes since the last call as SDL key events, a key
+// pressed and let go again in between as both, as a keyboard sends them.
 void SendScriptedKeys() {
   auto& driver = TestDriver::State();
   for (int dik = 0; dik < 256; ++dik) {
-    if (driver.keys[dik] == driver.deliveredKeys[dik]) continue;
+    const bool tapped = driver.pressedUndelivered[dik] && !driver.keys[dik] && !driver.deliveredKeys[dik];
+    driver.pressedUndelivered[dik] = 0;
+    if (driver.keys[dik] == driver.deliveredKeys[dik] && !tapped) continue;
     driver.deliveredKeys[dik] = driver.keys[dik];
     const SDL_Scancode sc = SdlFromScanCode(dik);
     if (sc == SDL_SCANCODE_UNKNOWN) continue;
-    SDL_Event e{};
-    e.type = driver.keys[dik] ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = driver.keys[dik] ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&e);
+    if (tapped) PushKeyEvent(sc, true);
+    PushKeyEvent(sc, driver.keys[dik] != 0);
   }
 }
 
@@ -177,7 +238,7 @@ int ScanCodeFromSdl(int sdlScancode) {
 }
 
 void OpenInputDevices() {
-  std::memset(heldKeys, 0, sizeof(heldKeys));
+  ForgetPresses();
   TestDriver::ForgetDeliveredInput();
   SDL_AddEventWatch(WatchKeyEvents, nullptr);
   if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return;
@@ -187,7 +248,7 @@ void OpenInputDevices() {
 
 void CloseInputDevices() {
   SDL_DelEventWatch(WatchKeyEvents, nullptr);
-  std::memset(heldKeys, 0, sizeof(heldKeys));
+  ForgetPresses();
   TestDriver::ForgetDeliveredInput();
   for (auto& p : pads) {
     if (p.joystick) SDL_JoystickClose(p.joystick);
@@ -199,12 +260,31 @@ void RefreshInputDevices() {
   auto& driver = TestDriver::State();
   if (driver.enabled) {
     TestDriver::ApplyDueInput();
-    for (int i = 0; i < 16; ++i) driver.padsSeen[i] = driver.pads[i];
+    // Without the kit open there is no message pass to end a tap: the pads read as they
+    // stand, like the keyboard.
+    const bool open = IsKitInitialized();
+    for (int i = 0; i < 16; ++i) {
+      driver.padsSeen[i] = driver.pads[i];
+      for (int b = 0; b < kPadButtons && open; ++b) {
+        if (driver.padPressesUnseen[i] & (1u << b)) scriptedPadButtons[i][b].Press();
+      }
+      driver.padPressesUnseen[i] = 0;
+    }
   }
   if (!IsKitInitialized()) return;
   if (driver.enabled) SendScriptedKeys();
   // Gathers the window system's key events and updates the pads (SDL_JoystickUpdate).
   SDL_PumpEvents();
+}
+
+void StartInputFrame() {
+  for (auto& k : keyPresses) k.NextFrame();
+  for (auto& p : pads) {
+    for (auto& b : p.buttons) b.NextFrame();
+  }
+  for (auto& pad : scriptedPadButtons) {
+    for (auto& b : pad) b.NextFrame();
+  }
 }
 
 void HandleInputEvent(const SDL_Event& e) {
@@ -222,8 +302,9 @@ void HandleInputEvent(const SDL_Event& e) {
   }
 }
 
-// The keys as they are at the moment of the call: callers read, wait and read again
-// without a message pass between (the key configuration does).
+// The keys as they are at the moment of the call, with the taps since the last read:
+// callers read, wait and read again without a message pass between (the key configuration
+// does).
 int ReadKeyboardState(uint8_t keys[256]) {
   std::memset(keys, 0, 256);
   const auto& driver = TestDriver::State();
@@ -237,7 +318,7 @@ int ReadKeyboardState(uint8_t keys[256]) {
     return 0;
   }
   for (const auto& pair : kScanCodes) {
-    if (heldKeys[pair.sdl]) keys[pair.dik] = 1;
+    if (keyPresses[pair.sdl].Read(heldKeys[pair.sdl] != 0)) keys[pair.dik] = 1;
   }
   return 0;
 }
@@ -262,6 +343,9 @@ int ReadPadRawState(int padNumber, PadRawState& state) {
   if (driver.enabled) {
     if (padNumber > driver.padCount) return -1;
     state = driver.padsSeen[padNumber - 1];
+    for (int i = 0; i < kPadButtons; ++i) {
+      if (scriptedPadButtons[padNumber - 1][i].Read((state.buttons[i] & 0x80) != 0)) state.buttons[i] = 0x80;
+    }
     return 0;
   }
   SDL_Joystick* j = pads[padNumber - 1].joystick;
@@ -277,7 +361,10 @@ int ReadPadRawState(int padNumber, PadRawState& state) {
   int hats = SDL_JoystickNumHats(j);
   for (int i = 0; i < 4 && i < hats; ++i) state.hat[i] = HatValue(SDL_JoystickGetHat(j, i));
   int buttons = SDL_JoystickNumButtons(j);
-  for (int i = 0; i < 32 && i < buttons; ++i) state.buttons[i] = SDL_JoystickGetButton(j, i) ? 0x80 : 0;
+  PressLatch* latches = pads[padNumber - 1].buttons;
+  for (int i = 0; i < kPadButtons && i < buttons; ++i) {
+    state.buttons[i] = latches[i].Read(SDL_JoystickGetButton(j, i) != 0) ? 0x80 : 0;
+  }
   return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,7 @@ struct ListDevice {
   int outlineCount = 0;
   int vertexCount = 0;
   int vertexType = 0;
+  float extent = 0;  // the longest side of the list's box in its own units (draw profile)
   // Free-bone-count lists keep their bind-pose data for CPU skinning.
   std::vector<GpuVertex> source;
   std::vector<float> pairs;  // maxBones (bone, weight) per vertex
@@ -180,6 +182,14 @@ ListDevice* CreateListDevice(const RenderList& list) {
       }
     }
   }
+  float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+  for (size_t i = 0; i < verts.size(); ++i) {
+    for (int k = 0; k < 3; ++k) {
+      low[k] = i == 0 ? verts[i].pos[k] : std::min(low[k], verts[i].pos[k]);
+      high[k] = i == 0 ? verts[i].pos[k] : std::max(high[k], verts[i].pos[k]);
+    }
+  }
+  d->extent = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
   // Indices that name a vertex beyond the list are dropped with their triangle.
   std::vector<uint16_t> indices, outline;
   auto copyTriangles = [&](const uint16_t* src, int count, std::vector<uint16_t>& out) {
@@ -272,6 +282,7 @@ struct DrawState {
   bool drawing = false;
   ObjectHandle model = -1;
   const Scene::ShaderLocations* loc = nullptr;
+  Scene::LitVariant variant;  // the program `loc` belongs to
   Scene::BlendTint tint;
 };
 DrawState current;
@@ -295,6 +306,7 @@ struct MeshRunState {
   float diffuse[4], specular[4], ambient[4], emissive[4];
   float power;
   float uvRow0[3], uvRow1[3];
+  float extent;  // the list's (draw profile)
   // Every field is four bytes wide: no padding, so the bytes compare.
   bool operator==(const MeshRunState& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
 };
@@ -343,8 +355,6 @@ void SetMaterialUniforms(const Scene::ShaderLocations& l, const MeshRunState& s)
     glBindTexture(GL_TEXTURE_2D, s.texture);
     glBindSampler(0, s.sampler);
   }
-  glUniform1i(l.useTexture, s.textured);
-  glUniform1i(l.textureAlpha, 1);
   glUniform3fv(l.uvRow0, 1, s.uvRow0);
   glUniform3fv(l.uvRow1, 1, s.uvRow1);
 }
@@ -362,15 +372,36 @@ void SetVertexColourArrays(bool vertexColour) {
   }
 }
 
+// The draw profile's kind of a mesh of the given size drawn through a world matrix (rows):
+// scenery when it spans 1900 units or more (ground patches, panels, floors, the sky; the
+// enemies, the heroine and the bosses' pieces are smaller).
+int MeshDrawKind(float extent, const float* world) {
+  float scale = 0;
+  for (int r = 0; r < 3; ++r) {
+    const float* row = world + r * 4;
+    scale = std::max(scale, std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]));
+  }
+  constexpr float kSceneryExtent = 1900.0f;
+  return extent * scale >= kSceneryExtent ? TestDriver::DRAW_KIND_SCENERY : TestDriver::DRAW_KIND_MODELS;
+}
+
+// The program a mesh's look needs (model textures always count their alpha).
+Scene::LitVariant MeshVariant(const MeshRunState& s) {
+  Scene::LitVariant v;
+  v.textured = s.textured != 0;
+  v.textureAlpha = true;
+  v.blendMode = s.blendMode;
+  return v;
+}
+
 void DrawMeshRun() {
   // With drawing kept off the GL the run was gathered as usual and is dropped here.
+  const MeshRunState& s = meshRun.RunState();
   const Scene::ShaderLocations* l =
-      meshRun.Empty() || TestDriver::DrawingSuppressed() ? nullptr : Scene::BeginLitDraw(true);
+      meshRun.Empty() || TestDriver::DrawingSuppressed() ? nullptr : Scene::BeginLitDraw(true, MeshVariant(s));
   if (l) {
-    const MeshRunState& s = meshRun.RunState();
     bool fogToBlack = false;
     Scene::ApplyBlendState(s.blendMode, s.blendParam, fogToBlack);
-    Scene::ApplyFogMode(*l, fogToBlack);
     SetMaterialUniforms(*l, s);
     glUniform1i(l->skinMode, 3);
     glFrontFace(GL_CW);
@@ -387,8 +418,10 @@ void DrawMeshRun() {
     }
     SetVertexColourArrays(s.vertexColour != 0);
     glDisable(GL_CULL_FACE);
+    if (drawProfileOn) BeginProfiledDraw(MeshDrawKind(s.extent, instances.Data()[0].world));
     glDrawElementsInstanced(GL_TRIANGLES, s.indexCount, GL_UNSIGNED_SHORT, nullptr,
                             static_cast<GLsizei>(instances.Size()));
+    EndProfiledDraw();
     ++meshDrawCount;
     CountGlDrawCall();
     // The list's vertex array goes back to what single draws expect.
@@ -406,11 +439,18 @@ void DrawMeshRun() {
   current.loc = nullptr;
 }
 
-// Makes the shader's state that of the model being drawn, after drawing out the pending run.
-const Scene::ShaderLocations* BeginSingleDraw() {
+bool SameVariant(const Scene::LitVariant& a, const Scene::LitVariant& b) {
+  return a.textured == b.textured && a.textureAlpha == b.textureAlpha && a.blendMode == b.blendMode &&
+         a.outline == b.outline;
+}
+
+// Makes the shader's state that of the model being drawn in the variant's program, after
+// drawing out the pending run.
+const Scene::ShaderLocations* BeginSingleDraw(const Scene::LitVariant& variant) {
   FlushGraphicsBatch();
-  if (!current.loc) {
-    current.loc = Scene::BeginLitDraw(true);
+  if (!current.loc || !SameVariant(current.variant, variant)) {
+    current.loc = Scene::BeginLitDraw(true, variant);
+    current.variant = variant;
     glFrontFace(GL_CW);
   }
   return current.loc;
@@ -594,6 +634,7 @@ void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
     if (list.vertexType == 0 && !outline && meshRunsOn) {
       state.vao = d->vao;
       state.indexCount = d->indexCount;
+      state.extent = d->extent;
       MeshInstance& instance = *meshRun.Append(state, 1, 0, OrderFreeKindOf(state.blendMode)).vertices;
       std::memcpy(instance.world, world, sizeof(instance.world));
       std::memcpy(instance.tint, tint, sizeof(instance.tint));
@@ -614,49 +655,56 @@ void DrawModelMeshOnDevice(const RenderMeshDraw& mesh) {
     }
     // Skinned and outlined lists are drawn on their own.
     if (suppressed) continue;
-    const Scene::ShaderLocations* loc = BeginSingleDraw();
+    const Scene::LitVariant variant = MeshVariant(state);
+    const Scene::ShaderLocations* loc = BeginSingleDraw(variant);
     if (!loc) return;
-    const Scene::ShaderLocations& l = *loc;
     bool fogToBlack = false;
     Scene::ApplyBlendState(state.blendMode, state.blendParam, fogToBlack);
-    Scene::ApplyFogMode(l, fogToBlack);
     glVertexAttrib4fv(Scene::ATTR_TINT, tint);
-    SetMaterialUniforms(l, state);
-    if (list.vertexType == 1 || list.vertexType == 2) {
-      glUniform1i(l.skinMode, list.vertexType);
-      UploadBones(mesh, list);
-    } else {
-      glUniform1i(l.skinMode, 0);
-      if (list.vertexType == 3) {
-        SkinOnCpu(mesh, *d);
-        glUniform4fv(l.world, 3, identity);
+    if (list.vertexType == 3) SkinOnCpu(mesh, *d);
+    // The material and the skinning, for the program in use.
+    auto setListUniforms = [&](const Scene::ShaderLocations& l) {
+      SetMaterialUniforms(l, state);
+      if (list.vertexType == 1 || list.vertexType == 2) {
+        glUniform1i(l.skinMode, list.vertexType);
+        UploadBones(mesh, list);
       } else {
-        glUniform4fv(l.world, 3, world);
+        glUniform1i(l.skinMode, 0);
+        glUniform4fv(l.world, 3, list.vertexType == 3 ? identity : world);
       }
-    }
+    };
+    setListUniforms(*loc);
     glBindVertexArray(d->vao);
     SetVertexColourArrays(mesh.usesVertexColor);
     glDisable(GL_CULL_FACE);
+    const int profileKind = drawProfileOn ? MeshDrawKind(d->extent, world) : 0;
+    BeginProfiledDraw(profileKind);
     glDrawElements(GL_TRIANGLES, d->indexCount, GL_UNSIGNED_SHORT, nullptr);
+    EndProfiledDraw();
     ++meshDrawCount;
     CountGlDrawCall();
-    if (outline) {
+    Scene::LitVariant outlined = variant;
+    outlined.outline = true;
+    const Scene::ShaderLocations* outlineLoc = outline ? BeginSingleDraw(outlined) : nullptr;
+    if (outlineLoc) {
       // The toon outline: the outline triangles pushed out along their normals, back
       // faces only, in the outline colour.
+      const Scene::ShaderLocations& l = *outlineLoc;
+      setListUniforms(l);
       float minPixels = mesh.outlineMinPixelWidth < 1e-7f ? 1.125f : mesh.outlineMinPixelWidth;
       const FloatColor& c = mesh.outlineColor;
-      glUniform1i(l.outline, 1);
       glUniform4f(l.outlineColor, c.r, c.g, c.b, c.a);
       glUniform1f(l.outlineWorld, mesh.outlineWidth);
       glUniform1f(l.outlinePixels, minPixels);
       glEnable(GL_CULL_FACE);
       glCullFace(GL_FRONT);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->outlineIbo);
+      BeginProfiledDraw(profileKind);
       glDrawElements(GL_TRIANGLES, d->outlineCount, GL_UNSIGNED_SHORT, nullptr);
+      EndProfiledDraw();
       CountGlDrawCall();
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->ibo);
       glDisable(GL_CULL_FACE);
-      glUniform1i(l.outline, 0);
       glUniform1f(l.outlineWorld, 0);
       glUniform1f(l.outlinePixels, 0);
     }

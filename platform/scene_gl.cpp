@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/draw_internal.h"
+#include "platform/drawing.h"
 #include "platform/gl_screen.h"
 #include "platform/handle_table.h"
 #include "platform/kit_math.h"
@@ -72,13 +73,12 @@ SceneState scene;
 HandleTable<LightRecord> lights(HANDLE_KIND_LIGHT, 4096);
 bool sceneReady = false;
 
-GLuint program = 0;
+bool programReady = false;  // the usual variant could be made
 GLuint primitiveVao = 0;
 GLuint primitiveVbo = 0;
 GLuint primitiveIbo = 0;
 GLuint quadIbo = 0;
 size_t quadIboQuads = 0;
-Scene::ShaderLocations locations;
 
 Scene::ImageTextureSource imageSource = nullptr;
 uint64_t viewProjectionChanges = 0;  // ViewProjectionMatrix made anew
@@ -211,7 +211,6 @@ in vec4 v_diffuse;
 in vec4 v_specular;
 in float v_depth;
 flat in vec4 v_tint;
-uniform int u_lighting;
 uniform vec4 u_matDiffuse;
 uniform vec4 u_matAmbient;
 uniform vec4 u_matSpecular;
@@ -227,13 +226,9 @@ uniform vec4 u_lightAmbient[MAX_LIGHTS];
 uniform vec4 u_lightAtten[MAX_LIGHTS];
 uniform vec4 u_lightSpot[MAX_LIGHTS];
 uniform vec3 u_eye;
-uniform int u_useTexture;
-uniform int u_textureAlpha;
 uniform sampler2D u_texture;
-uniform int u_fogMode;
 uniform vec3 u_fogColor;
 uniform vec2 u_fogRange;
-uniform int u_outline;
 uniform vec4 u_outlineColor;
 out vec4 o_color;
 
@@ -241,10 +236,11 @@ void main() {
   vec4 diffuse = v_diffuse * u_matDiffuse;
   vec4 specular = v_specular * u_matSpecular;
   vec3 rgb;
-  if (u_outline != 0) {
-    rgb = u_outlineColor.rgb;
-    diffuse.a = u_outlineColor.a;
-  } else if (u_lighting != 0) {
+#if OUTLINE
+  rgb = u_outlineColor.rgb;
+  diffuse.a = u_outlineColor.a;
+#elif LIGHTING
+  {
     vec3 n = v_normal;
     float nl = length(n);
     n = nl > 1e-20 ? n / nl : vec3(0.0);
@@ -279,45 +275,85 @@ void main() {
       }
     }
     rgb = sum + spec;
-  } else {
-    rgb = diffuse.rgb + u_matEmissive.rgb;
   }
+#else
+  rgb = diffuse.rgb + u_matEmissive.rgb;
+#endif
   float alpha = diffuse.a;
-  if (u_useTexture != 0) {
+#if TEXTURE
+  {
     vec4 t = texture(u_texture, v_uv);
     rgb *= t.rgb;
-    if (u_textureAlpha != 0) alpha *= t.a;
+#if TEXTURE_ALPHA
+    alpha *= t.a;
+#endif
   }
+#endif
   // The tint: draw tint in rgb, blend strength (times a model's opacity) in alpha.
   rgb = clamp(rgb, 0.0, 1.0) * v_tint.rgb;
   alpha = clamp(alpha, 0.0, 1.0) * v_tint.a;
+  // A clear fragment leaves no mark. Blended drawing that writes no depth goes without the
+  // test: there a clear fragment changes nothing either, and a shader that never discards
+  // lets the renderer test depth before it shades.
+#if !KEEP_CLEAR
   if (alpha <= 0.0) discard;
-  if (u_fogMode != 0) {
+#endif
+#if FOG
+  {
     float f = clamp((u_fogRange.y - v_depth) / max(u_fogRange.y - u_fogRange.x, 1e-6), 0.0, 1.0);
-    rgb = u_fogMode == 1 ? mix(u_fogColor, rgb, f) : rgb * f;
+#if FOG == 1
+    rgb = mix(u_fogColor, rgb, f);
+#else
+    rgb = rgb * f;
+#endif
   }
+#endif
   o_color = vec4(rgb, alpha);
 }
 )";
 
-std::string WithDefines(const char* body) {
+// The fragment shader comes in one program per combination of what a draw uses (lighting,
+// texture, texture alpha, fog, outline), each with only that code: a software renderer
+// runs a branch's code for every pixel, masked, whether it is taken or not.
+constexpr int kVariantLighting = 1, kVariantTexture = 2, kVariantTextureAlpha = 4, kVariantOutline = 8;
+constexpr int kVariantFogShift = 4;  // two bits: 0 no fog, 1 toward the fog colour, 2 toward black
+constexpr int kVariantKeepClear = 64;
+constexpr int kVariantCount = 128;
+
+struct LitProgram {
+  GLuint program = 0;
+  bool failed = false;
+  Scene::ShaderLocations locations;
+};
+LitProgram litPrograms[kVariantCount];
+
+std::string WithDefines(const char* body, int variant) {
   std::string text(body);
   std::string defines = "#define MAX_BONES " + std::to_string(Scene::MAX_SHADER_BONES) + "\n#define MAX_LIGHTS " +
                         std::to_string(Scene::MAX_SHADER_LIGHTS) + "\n";
+  defines += "#define LIGHTING " + std::to_string((variant & kVariantLighting) ? 1 : 0) + "\n";
+  defines += "#define TEXTURE " + std::to_string((variant & kVariantTexture) ? 1 : 0) + "\n";
+  defines += "#define TEXTURE_ALPHA " + std::to_string((variant & kVariantTextureAlpha) ? 1 : 0) + "\n";
+  defines += "#define OUTLINE " + std::to_string((variant & kVariantOutline) ? 1 : 0) + "\n";
+  defines += "#define FOG " + std::to_string((variant >> kVariantFogShift) & 3) + "\n";
+  defines += "#define KEEP_CLEAR " + std::to_string((variant & kVariantKeepClear) ? 1 : 0) + "\n";
   size_t eol = text.find('\n');
   text.insert(eol + 1, defines);
   return text;
 }
 
-bool BuildProgram() {
-  GLuint vs = CompileGlShader(GL_VERTEX_SHADER, WithDefines(kVertexShader).c_str(), "3D");
-  GLuint fs = CompileGlShader(GL_FRAGMENT_SHADER, WithDefines(kFragmentShader).c_str(), "3D");
+// Makes the program of a variant; false (logged) when it cannot be made.
+bool BuildProgram(int variant) {
+  LitProgram& p = litPrograms[variant];
+  GLuint vs = CompileGlShader(GL_VERTEX_SHADER, WithDefines(kVertexShader, variant).c_str(), "3D");
+  GLuint fs = CompileGlShader(GL_FRAGMENT_SHADER, WithDefines(kFragmentShader, variant).c_str(), "3D");
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
+    p.failed = true;
     return false;
   }
-  program = glCreateProgram();
+  GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
@@ -330,11 +366,12 @@ bool BuildProgram() {
     glGetProgramInfoLog(program, sizeof(log), nullptr, log);
     LogLine("3D shader link failed: %s", log);
     glDeleteProgram(program);
-    program = 0;
+    p.failed = true;
     return false;
   }
-  auto u = [](const char* name) { return glGetUniformLocation(program, name); };
-  Scene::ShaderLocations& l = locations;
+  p.program = program;
+  auto u = [program](const char* name) { return glGetUniformLocation(program, name); };
+  Scene::ShaderLocations& l = p.locations;
   l.viewProj = u("u_viewProj");
   l.view = u("u_view");
   l.skinMode = u("u_skinMode");
@@ -345,7 +382,6 @@ bool BuildProgram() {
   l.outlinePixels = u("u_outlinePixels");
   l.outlineWorld = u("u_outlineWorld");
   l.viewportSize = u("u_viewportSize");
-  l.lighting = u("u_lighting");
   l.matDiffuse = u("u_matDiffuse");
   l.matAmbient = u("u_matAmbient");
   l.matSpecular = u("u_matSpecular");
@@ -361,15 +397,18 @@ bool BuildProgram() {
   l.lightAtten = u("u_lightAtten");
   l.lightSpot = u("u_lightSpot");
   l.eye = u("u_eye");
-  l.useTexture = u("u_useTexture");
-  l.textureAlpha = u("u_textureAlpha");
   l.texture = u("u_texture");
-  l.fogMode = u("u_fogMode");
   l.fogColor = u("u_fogColor");
   l.fogRange = u("u_fogRange");
-  l.outline = u("u_outline");
   l.outlineColor = u("u_outlineColor");
   return true;
+}
+
+void DeletePrograms() {
+  for (LitProgram& p : litPrograms) {
+    if (p.program) glDeleteProgram(p.program);
+    p = LitProgram{};
+  }
 }
 
 Vector3 Sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -423,7 +462,8 @@ bool InitSceneModule() {
   Scene::SetImageTextureSource(Scene::KitImageTexture);
   Scene::SetBlendTintSource(Scene::KitBlendTint, Scene::KitBlendTintChanges());
   lastDrawTarget = -2;
-  if (!BuildProgram()) return false;
+  if (!BuildProgram(kVariantLighting | kVariantTexture | kVariantTextureAlpha)) return false;
+  programReady = true;
   glGenVertexArrays(1, &primitiveVao);
   glGenBuffers(1, &primitiveVbo);
   glGenBuffers(1, &primitiveIbo);
@@ -453,8 +493,9 @@ void ShutdownSceneModule() {
   quadIbo = 0;
   quadIboQuads = 0;
   if (primitiveVao) glDeleteVertexArrays(1, &primitiveVao);
-  if (program) glDeleteProgram(program);
-  primitiveVbo = primitiveIbo = primitiveVao = program = 0;
+  DeletePrograms();
+  programReady = false;
+  primitiveVbo = primitiveIbo = primitiveVao = 0;
   sceneReady = false;
 }
 
@@ -773,6 +814,8 @@ void CurrentViewport(int& width, int& height) {
 }
 
 int BoxSideOfView(const Transform3x4& m, Vector3 boxMin, Vector3 boxMax) {
+  // Boxes are tested before anything is drawn: a screen just selected brings its own camera.
+  SyncCameraWithDrawTarget();
   // Four floats side by side: world x, y, z (and 0), or clip x, y, z and w. A world point p
   // goes to p.x row 0 + p.y row 1 + p.z row 2 + row 3 of the view-projection matrix.
   using Lanes = float __attribute__((vector_size(16)));
@@ -822,6 +865,7 @@ int BoxSideOfView(const Transform3x4& m, Vector3 boxMin, Vector3 boxMax) {
 }
 
 bool IsBoxOutsideView(const Vector3 corners[8]) {
+  SyncCameraWithDrawTarget();
   const Matrix4x4& vp = ViewProjectionMatrix();
   float clip[8][4];
   for (int i = 0; i < 8; ++i) {
@@ -843,11 +887,20 @@ bool IsBoxOutsideView(const Vector3 corners[8]) {
   return false;
 }
 
-const ShaderLocations* BeginLitDraw(bool lit) {
-  if (!sceneReady || !program) return nullptr;
+const ShaderLocations* BeginLitDraw(bool lit, const LitVariant& v) {
+  if (!sceneReady || !programReady) return nullptr;
   SyncCameraWithDrawTarget();
-  glUseProgram(program);
-  const ShaderLocations& l = locations;
+  const bool lighting = lit && scene.lighting;
+  const int fogMode = scene.fogOn ? (FogsToBlack(v.blendMode) ? 2 : 1) : 0;
+  // An outline is drawn in its colour: lighting does not show in it.
+  int variant = (v.outline ? kVariantOutline : (lighting ? kVariantLighting : 0)) | (fogMode << kVariantFogShift);
+  if (v.textured) variant |= kVariantTexture | (v.textureAlpha ? kVariantTextureAlpha : 0);
+  const bool blended = v.blendMode >= BLEND_ALPHA && v.blendMode <= BLEND_SUBTRACT;
+  if (blended && !scene.depthWrite) variant |= kVariantKeepClear;
+  LitProgram& p = litPrograms[variant];
+  if (!p.program && (p.failed || !BuildProgram(variant))) return nullptr;
+  glUseProgram(p.program);
+  const ShaderLocations& l = p.locations;
   const Matrix4x4& view = ViewMatrix();
   const Matrix4x4& vp = ViewProjectionMatrix();
   // Row-vector matrices uploaded as they are read as their transpose by GLSL, so
@@ -859,21 +912,16 @@ const ShaderLocations* BeginLitDraw(bool lit) {
   glUniform2f(l.viewportSize, float(width), float(height));
   Vector3 eye = scene.camera.eye;
   glUniform3f(l.eye, eye.x, eye.y, eye.z);
-  bool lighting = lit && scene.lighting;
-  glUniform1i(l.lighting, lighting ? 1 : 0);
   if (lighting) SetLightUniforms(l);
   glUniform4f(l.globalAmbient, 0, 0, 0, 0);
   glUniform3f(l.uvRow0, 1, 0, 0);
   glUniform3f(l.uvRow1, 0, 1, 0);
   glUniform1f(l.outlinePixels, 0);
   glUniform1f(l.outlineWorld, 0);
-  glUniform1i(l.outline, 0);
   glUniform1i(l.skinMode, 0);
   glUniform1i(l.texture, 0);
-  glUniform1i(l.useTexture, 0);
   glUniform3f(l.fogColor, scene.fogR, scene.fogG, scene.fogB);
   glUniform2f(l.fogRange, scene.fogStart, scene.fogEnd);
-  glUniform1i(l.fogMode, 0);
   if (scene.depthTest) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -886,9 +934,7 @@ const ShaderLocations* BeginLitDraw(bool lit) {
   return &l;
 }
 
-void ApplyFogMode(const ShaderLocations& l, bool fogToBlack) {
-  glUniform1i(l.fogMode, scene.fogOn ? (fogToBlack ? 2 : 1) : 0);
-}
+bool FogsToBlack(int blendMode) { return blendMode == 2 || blendMode == 3; }
 
 float BlendStrengthAlpha(int mode, int param) {
   if (mode < 1 || mode > 3) return 1.0f;  // no blending: the strength does not apply
@@ -943,7 +989,7 @@ void BindQuadIndices(size_t quads) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(uint32_t), indices.data(), GL_STATIC_DRAW);
   quadIboQuads = room;
 }
-bool LitProgramReady() { return sceneReady && program != 0; }
+bool LitProgramReady() { return sceneReady && programReady; }
 bool DepthWriteOn() { return scene.depthWrite; }
 int LiveLightCount() { return lights.Count(); }
 

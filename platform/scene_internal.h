@@ -105,22 +105,32 @@ enum Attribute : unsigned {
 
 struct ShaderLocations {
   int viewProj, view, skinMode, world, bones, uvRow0, uvRow1, outlinePixels, outlineWorld, viewportSize;
-  int lighting, matDiffuse, matAmbient, matSpecular, matEmissive, power, globalAmbient;
+  int matDiffuse, matAmbient, matSpecular, matEmissive, power, globalAmbient;
   int lightCount, lightPos, lightDir, lightDiffuse, lightSpecular, lightAmbient, lightAtten, lightSpot, eye;
-  int useTexture, textureAlpha, texture, fogMode, fogColor, fogRange, outline, outlineColor;
+  int texture, fogColor, fogRange, outlineColor;
 };
 
-// Binds the shared program and sets the per-draw camera, light, fog and depth state;
+// What a draw's fragments use besides the scene's lighting and fog switches: each
+// combination has a program of its own with only that code.
+struct LitVariant {
+  bool textured = false;
+  bool textureAlpha = false;  // the texture's alpha multiplies the fragment's
+  int blendMode = 0;          // BLEND_*: the fog's colour, and whether clear fragments count
+  bool outline = false;       // a model's outline, in its colour
+};
+// Whether fog fades toward black under a blend mode (additive and subtractive drawing).
+bool FogsToBlack(int blendMode);
+
+// Binds the program of the variant (lit: lighting when the scene's switch is on too; fog
+// when the scene's is on) and sets the per-draw camera, light, fog and depth state;
 // returns its uniform locations. nullptr when the program could not be made.
-const ShaderLocations* BeginLitDraw(bool lit);
+const ShaderLocations* BeginLitDraw(bool lit, const LitVariant& variant);
 // Sets the GL blend state for a blend mode and strength (clamped to 0..255); returns the
 // alpha factor the strength gives and whether fog fades toward black (additive and
 // subtractive drawing).
 float ApplyBlendState(int mode, int param, bool& fogToBlack);
 // The alpha factor alone, with no GL state set.
 float BlendStrengthAlpha(int mode, int param);
-// Sets the fog uniform for a draw.
-void ApplyFogMode(const ShaderLocations& loc, bool fogToBlack);
 const PrimitiveMaterial& CurrentPrimitiveMaterial();
 // The stream buffers and vertex array of the batched primitives.
 unsigned PrimitiveVertexArray();
@@ -131,7 +141,7 @@ unsigned PrimitiveIndexBuffer();
 void BindQuadIndices(size_t quads);
 // Whether 3D drawing writes depth now.
 bool DepthWriteOn();
-// The shared program is made and the scene is running.
+// The usual program is made and the scene is running.
 bool LitProgramReady();
 // Extra lights held now.
 int LiveLightCount();

@@ -152,7 +152,12 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
   const Scene::ShaderLocations* l = nullptr;
   if (!batch.Empty() && !TestDriver::DrawingSuppressed()) {
     RebindCurrentTarget();
-    l = Scene::BeginLitDraw(batch.RunState().lit);
+    const PrimitiveRun& run = batch.RunState();
+    Scene::LitVariant variant;
+    variant.textured = run.texture != 0;
+    variant.textureAlpha = run.textureAlpha;
+    variant.blendMode = run.blendMode;
+    l = Scene::BeginLitDraw(run.lit, variant);
   }
   if (!l) {
     batch.Drawn();
@@ -162,7 +167,6 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
   bool fogToBlack = false;
   // The strength is in each vertex's tint; only the blend equation is set here.
   Scene::ApplyBlendState(run.blendMode, 255, fogToBlack);
-  Scene::ApplyFogMode(*l, fogToBlack);
   const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
   glUniform4fv(l->world, 3, identity);
   if (run.useMaterial) {
@@ -183,8 +187,6 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, run.texture);
     glBindSampler(0, Scene::SamplerFor(run.filter, 3, 3));
-    glUniform1i(l->useTexture, 1);
-    glUniform1i(l->textureAlpha, run.textureAlpha ? 1 : 0);
   }
   const GrowingBuffer<Vertex>& vertices = batch.Vertices();
   const GrowingBuffer<uint32_t>& indices = batch.Indices();
@@ -213,7 +215,9 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
     glVertexAttrib4f(a, 0, 0, 0, 0);
   }
   if (run.wire) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  BeginProfiledDraw(TestDriver::DRAW_KIND_EFFECTS);
   glDrawElements(run.mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr);
+  EndProfiledDraw();
   CountGlDrawCall();
   if (run.wire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glBindVertexArray(0);

@@ -1,7 +1,10 @@
 // System and window on SDL2.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -38,13 +41,68 @@ bool initialized = false;
 bool closing = false;
 uint32_t clockBase = 0;
 
-void ApplyWindowSize() {
-  if (!window || !settings.windowed) return;
-  int w = static_cast<int>(settings.width * settings.scaleX + 0.5);
-  int h = static_cast<int>(settings.height * settings.scaleY + 0.5);
+// The window's size in pixels for the current scale.
+void WindowSize(int& w, int& h) {
+  w = static_cast<int>(settings.width * settings.scaleX + 0.5);
+  h = static_cast<int>(settings.height * settings.scaleY + 0.5);
   if (w < 1) w = 1;
   if (h < 1) h = 1;
+}
+
+// The room the window may take on its display: the display's usable area (less panels and
+// docks), less the window's frame where the window manager tells it. False when there is
+// no real display to fit to: the offscreen and dummy drivers' screens are made up.
+bool UsableDisplayArea(int& width, int& height) {
+  const TestDriver::DriverState& driver = TestDriver::State();
+  if (driver.enabled && driver.displayWidth > 0 && driver.displayHeight > 0) {
+    width = driver.displayWidth;
+    height = driver.displayHeight;
+    return true;
+  }
+  const char* videoDriver = SDL_GetCurrentVideoDriver();
+  if (!videoDriver || std::strcmp(videoDriver, "offscreen") == 0 || std::strcmp(videoDriver, "dummy") == 0) {
+    return false;
+  }
+  int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (display < 0) display = 0;
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0) return false;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (window && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+    area.w -= left + right;
+    area.h -= top + bottom;
+  }
+  width = area.w;
+  height = area.h;
+  return width > 0 && height > 0;
+}
+
+// A scale whose window is larger than the display would open a window nobody can use or
+// close: it is shrunk, both axes alike (so the picture keeps its shape), to a whole number
+// of pixels across that fits. The scale kept is the one in use, so it reads back exactly.
+void FitScaleToDisplay() {
+  int areaWidth = 0, areaHeight = 0;
+  if (!UsableDisplayArea(areaWidth, areaHeight)) return;
+  int w = 0, h = 0;
+  WindowSize(w, h);
+  if (w <= areaWidth && h <= areaHeight) return;
+  const double across = settings.width * settings.scaleX;
+  const double down = settings.height * settings.scaleY;
+  const double shrink = std::min(areaWidth / across, areaHeight / down);
+  const double fittedAcross = std::max(1.0, std::floor(across * shrink));
+  const double factor = fittedAcross / across;
+  LogLine("Window scale %.4g does not fit the display's %dx%d; using %.4g", settings.scaleX, areaWidth,
+          areaHeight, settings.scaleX * factor);
+  settings.scaleX = fittedAcross / settings.width;
+  settings.scaleY *= factor;
+}
+
+void ApplyWindowSize() {
+  if (!window || !settings.windowed) return;
+  int w = 0, h = 0;
+  WindowSize(w, h);
   SDL_SetWindowSize(window, w, h);
+  ForgetDrawableSize();
 }
 
 bool VideoDriverAvailable() {
@@ -74,6 +132,7 @@ int ChangeWindowMode(int windowed) {
   settings.windowed = windowed != 0;
   if (window) {
     SDL_SetWindowFullscreen(window, settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    ForgetDrawableSize();
     if (settings.windowed) ApplyWindowSize();
   }
   return 0;
@@ -98,6 +157,7 @@ int SetWindowScale(double xScale, double yScale) {
   if (!(yScale > 0.0) || yScale > 16.0) return -1;
   settings.scaleX = xScale;
   settings.scaleY = yScale;
+  FitScaleToDisplay();
   ApplyWindowSize();
   return 0;
 }
@@ -143,8 +203,9 @@ int InitializeKit() {
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  int w = static_cast<int>(settings.width * settings.scaleX + 0.5);
-  int h = static_cast<int>(settings.height * settings.scaleY + 0.5);
+  FitScaleToDisplay();
+  int w = 0, h = 0;
+  WindowSize(w, h);
   window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window) {
     fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
@@ -216,6 +277,7 @@ int PumpMessages() {
   TestDriver::OnPump();
   RunFinishedLoadJobs();
   if (!initialized) return -1;
+  StartInputFrame();
   RefreshInputDevices();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

@@ -28,14 +28,28 @@ void AdvanceClock(int ms) { State().nowMs += ms; }
 int64_t WaitedMilliseconds() { return State().waitedMs; }
 
 void SetKey(int scanCode, bool held) {
-  if (scanCode >= 0 && scanCode < 256) State().keys[scanCode] = held ? 1 : 0;
+  if (scanCode < 0 || scanCode >= 256) return;
+  DriverState& s = State();
+  if (held && !s.keys[scanCode]) s.pressedUndelivered[scanCode] = 1;
+  s.keys[scanCode] = held ? 1 : 0;
 }
 void ReleaseAllKeys() { std::memset(State().keys, 0, sizeof(State().keys)); }
+
+void SetDisplayArea(int width, int height) {
+  State().displayWidth = std::max(width, 0);
+  State().displayHeight = std::max(height, 0);
+}
 
 void SetPadCount(int count) { State().padCount = count < 0 ? 0 : (count > 16 ? 16 : count); }
 
 void SetPadState(int padNumber, const PadRawState& state) {
-  if (padNumber >= 1 && padNumber <= 16) State().pads[padNumber - 1] = state;
+  if (padNumber < 1 || padNumber > 16) return;
+  DriverState& s = State();
+  PadRawState& pad = s.pads[padNumber - 1];
+  for (int i = 0; i < 32; ++i) {
+    if ((state.buttons[i] & 0x80) && !(pad.buttons[i] & 0x80)) s.padPressesUnseen[padNumber - 1] |= 1u << i;
+  }
+  pad = state;
 }
 
 namespace {
@@ -84,7 +98,10 @@ void ApplyDueInput() {
   s.scheduled.erase(s.scheduled.begin(), s.scheduled.begin() + static_cast<std::ptrdiff_t>(due));
 }
 
-void ForgetDeliveredInput() { std::memset(State().deliveredKeys, 0, sizeof(State().deliveredKeys)); }
+void ForgetDeliveredInput() {
+  std::memset(State().deliveredKeys, 0, sizeof(State().deliveredKeys));
+  std::memset(State().pressedUndelivered, 0, sizeof(State().pressedUndelivered));
+}
 
 PadRawState NeutralPadState() {
   PadRawState p{};

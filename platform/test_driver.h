@@ -23,7 +23,8 @@ int64_t WaitedMilliseconds();
 
 // Scripted keyboard (DirectInput scan codes) and pads (1-based pad numbers). These act on
 // the devices themselves, as a player's hands do: the game sees a change when the kit next
-// looks at its devices, which every key or pad read does. Key changes reach the game as SDL
+// looks at its devices, which every key or pad read does. A key or pad button pressed and
+// let go again before the kit looks is a tap, which the kit's reads report as such. Key changes reach the game as SDL
 // key events through SDL's event queue, so only keys a keyboard can send (codes with an SDL
 // scan code) can be scripted.
 void SetKey(int scanCode, bool held);
@@ -47,6 +48,11 @@ void SetFrameCallback(FrameCallback callback);
 int64_t PumpCount();
 int64_t PresentCount();
 
+// A pretend display with this much room for the window (its usable area less the window's
+// frame), to which the window scale is fitted as to a real one. 0 x 0, the default: the
+// video driver's display, and none under the offscreen driver, whose screen is made up.
+void SetDisplayArea(int width, int height);
+
 // The window counts as closing from the next PumpMessages on.
 void RequestWindowClose();
 
@@ -55,6 +61,35 @@ void RequestWindowClose();
 // spend their time rasterising pictures nobody reads. Off by default.
 void SetDrawingSuppressed(bool suppressed);
 bool DrawingSuppressed();
+
+// Where the renderer's work goes, per kind of draw (benchmarks). While on, every GL draw,
+// filter pass, clear and present is waited for on its own and counted: the fragments that
+// reach the picture (samples passed), the fragment shader runs where the GL counts them,
+// and the wall time from the draw's start to its end. That serialises the renderer, so a
+// profiled frame is slower than a plain one; off (the default) it costs one test per draw.
+enum DrawKind : int {
+  DRAW_KIND_SCENERY = 0,   // model meshes 1900 units across or more
+  DRAW_KIND_MODELS = 1,    // the other model meshes
+  DRAW_KIND_EFFECTS = 2,   // 3D primitives: effect planes, billboards, spheres, triangles
+  DRAW_KIND_PICTURES = 3,  // 2D pictures, shapes and the HUD
+  DRAW_KIND_TEXT = 4,      // 2D text
+  DRAW_KIND_FILTERS = 5,   // image filters and screen copies into images
+  DRAW_KIND_CLEAR = 6,     // clears of the screen and of render targets
+  DRAW_KIND_PRESENT = 7,   // the copy of the 1280x720 picture to the window
+  DRAW_KIND_COUNT = 8,
+};
+struct DrawKindFigures {
+  int64_t draws = 0;
+  int64_t samples = 0;      // fragments that passed the depth test and were not discarded
+  int64_t invocations = 0;  // fragment shader runs (-1 where the GL cannot count them)
+  double ms = 0;
+};
+const char* DrawKindName(int kind);
+void SetDrawProfiling(bool on);
+bool DrawProfiling();
+// The figures summed since the last reset, one per DrawKind.
+void ReadDrawProfile(DrawKindFigures out[DRAW_KIND_COUNT]);
+void ResetDrawProfile();
 
 // The 1280x720 picture last presented, RGBA8, top row first.
 bool ReadPresentedPicture(std::vector<uint8_t>& rgba, int& width, int& height);

@@ -28,10 +28,14 @@ struct DriverState {
   bool drawingSuppressed = false;
   uint8_t keys[256] = {};         // the scripted keyboard as it is now
   uint8_t deliveredKeys[256] = {};  // what the kit has been sent of it
+  uint8_t pressedUndelivered[256] = {};  // pressed since the kit was last sent the keyboard
   int padCount = 0;
   PadRawState pads[16] = {};      // the scripted pads as they are now
   PadRawState padsSeen[16] = {};  // as the kit last sampled them
+  uint32_t padPressesUnseen[16] = {};  // buttons pressed since the kit last sampled the pad
   std::vector<ScheduledInput> scheduled;  // in the order of their moments
+  int displayWidth = 0;   // a pretend display's room for the window; 0: none
+  int displayHeight = 0;
   bool windowCapture = false;
   std::vector<uint8_t> windowPicture;  // RGBA8, bottom row first, as GL reads it
   int windowWidth = 0;

@@ -1,8 +1,7 @@
 #include "services/key_bindings.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +22,9 @@ const Binding DEFAULT_BINDINGS[ACTION_COUNT] = {
 
 namespace {
 
-constexpr size_t kMaxKeyConfigBytes = 64 * 1024;
+// What is read of "KeyConfig.ini" at most. Fifteen lines take about a kilobyte; the rest
+// is room for white space between them.
+constexpr size_t kMaxKeyConfigBytes = 1024 * 1024;
 
 int32_t AxisOf(const Kit::PadRawState& p, int kind) {
   switch (kind) {
@@ -36,36 +37,66 @@ int32_t AxisOf(const Kit::PadRawState& p, int kind) {
   }
 }
 
-// Matches the literal word at p (after any white space); advances p.
-bool MatchWord(const char*& p, const char* word) {
-  while (*p == ' ' || *p == '\t') ++p;
-  size_t n = std::strlen(word);
-  if (std::strncmp(p, word, n) != 0) return false;
-  p += n;
-  return true;
-}
+// The file is read as a stream of fields, as a formatted read takes it: any run of white
+// space (blanks, tabs, CR, LF, whatever the line ends) stands between two fields.
+struct FieldReader {
+  const char* p;
+  const char* end;
 
-bool ParseInt32(const char*& p, int32_t& out) {
-  while (*p == ' ' || *p == '\t') ++p;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(p, &end, 10);
-  if (end == p || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int32_t>(v);
-  p = end;
-  return true;
-}
-
-bool ParseBindingLine(const std::string& line, Binding& b) {
-  const char* p = line.c_str();
-  Binding r{};
-  if (!MatchWord(p, "PadNo") || !MatchWord(p, "=") || !ParseInt32(p, r.PadNo)) return false;
-  if (!MatchWord(p, "DirectInputType") || !MatchWord(p, "=") || !ParseInt32(p, r.DirectInputType)) return false;
-  if (!MatchWord(p, "SubInfo0") || !MatchWord(p, "=") || !ParseInt32(p, r.SubInfo0)) return false;
-  if (!MatchWord(p, "SubInfo1") || !MatchWord(p, "=") || !ParseInt32(p, r.SubInfo1)) return false;
-  b = r;
-  return true;
-}
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+  void SkipSpace() {
+    while (p < end && IsSpace(*p)) ++p;
+  }
+  bool AtEnd() {
+    SkipSpace();
+    return p == end;
+  }
+  // The literal word next (after any white space); advances past it.
+  bool MatchWord(const char* word) {
+    SkipSpace();
+    const size_t n = std::strlen(word);
+    if (static_cast<size_t>(end - p) < n || std::memcmp(p, word, n) != 0) return false;
+    p += n;
+    return true;
+  }
+  // A decimal number within int32 next (after any white space), with an optional sign.
+  bool ParseInt32(int32_t& out) {
+    SkipSpace();
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+')) ++q;
+    if (q == end || *q < '0' || *q > '9') return false;
+    int64_t v = 0;
+    for (; q < end && *q >= '0' && *q <= '9'; ++q) {
+      v = v * 10 + (*q - '0');
+      if (v > static_cast<int64_t>(INT32_MAX) + 1) return false;
+    }
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int32_t>(v);
+    p = q;
+    return true;
+  }
+  // One binding: "PadNo = a DirectInputType = b SubInfo0 = c SubInfo1 = d".
+  bool ParseBinding(Binding& b) {
+    Binding r{};
+    if (!MatchWord("PadNo") || !MatchWord("=") || !ParseInt32(r.PadNo)) return false;
+    if (!MatchWord("DirectInputType") || !MatchWord("=") || !ParseInt32(r.DirectInputType)) return false;
+    if (!MatchWord("SubInfo0") || !MatchWord("=") || !ParseInt32(r.SubInfo0)) return false;
+    if (!MatchWord("SubInfo1") || !MatchWord("=") || !ParseInt32(r.SubInfo1)) return false;
+    b = r;
+    return true;
+  }
+  // Past a damaged binding: on to the next "PadNo" after `from`, or the end.
+  void SkipToNextBinding(const char* from) {
+    static const char kStart[] = "PadNo";
+    const size_t n = sizeof(kStart) - 1;
+    for (p = from + 1; p < end; ++p) {
+      if (static_cast<size_t>(end - p) >= n && std::memcmp(p, kStart, n) == 0) return;
+    }
+    p = end;
+  }
+};
 
 }  // namespace
 
@@ -110,37 +141,37 @@ void PollActionInput() {
 
 void PollActionsStep() {
   actionBits = 0;
-  if (playerState < 8 && frameCounter > 180) {
+  if (playerState < PLAYER_DOWN && frameCounter > 180) {
     PollActionInput();
     actionBits = heldActionBits;
   }
 }
 
 void ReadKeyConfigFile(const std::string& path) {
-  std::vector<char> text(kMaxKeyConfigBytes);
+  // One byte more than is read, to tell a file longer than that.
+  std::vector<char> text(kMaxKeyConfigBytes + 1);
   size_t got = 0;
   if (!ReadSavedFile(path, text.data(), text.size(), got)) {
     std::memcpy(bindings, DEFAULT_BINDINGS, sizeof(bindings));
     return;
   }
-  std::string all(text.data(), got);
-  size_t pos = 0;
-  int index = 0;
-  while (index < ACTION_COUNT && pos < all.size()) {
-    size_t end = all.find('\n', pos);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank lines
+  if (got > kMaxKeyConfigBytes) {
+    Kit::LogLine("KeyConfig.ini: longer than %zu bytes; only the first %zu are read", kMaxKeyConfigBytes,
+                 kMaxKeyConfigBytes);
+    got = kMaxKeyConfigBytes;
+  }
+  FieldReader in{text.data(), text.data() + got};
+  for (int index = 0; index < ACTION_COUNT && !in.AtEnd(); ++index) {
+    const char* start = in.p;
     Binding b{};
-    if (!ParseBindingLine(line, b)) {
-      Kit::LogLine("KeyConfig.ini: line for action %d unreadable; binding kept", index);
+    if (!in.ParseBinding(b)) {
+      Kit::LogLine("KeyConfig.ini: binding for action %d unreadable; binding kept", index);
+      in.SkipToNextBinding(start);
     } else if (!IsBindingUsable(b)) {
-      Kit::LogLine("KeyConfig.ini: line for action %d out of range; binding kept", index);
+      Kit::LogLine("KeyConfig.ini: binding for action %d out of range; binding kept", index);
     } else {
       bindings[index] = b;
     }
-    ++index;
   }
 }
 
@@ -157,8 +188,8 @@ std::string FormatKeyConfigText() {
 
 int WriteKeyConfigFile(const std::string& path) {
   std::string text = FormatKeyConfigText();
-  if (WriteSavedFile(path, text.data(), text.size())) return 1;
-  Kit::LogLine("Could not write %s; the previous file is kept", path.c_str());
-  ShowNoticeScreen(Kit::Utf8ToCp932("キーコンフィグデータの書き出しに失敗しました。").c_str());
+  std::string why;
+  if (WriteSavedFile(path, text.data(), text.size(), &why)) return 1;
+  ReportWriteFailure(path, why, "キーコンフィグデータの書き出しに失敗しました。");
   return 0;
 }

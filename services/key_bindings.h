@@ -20,8 +20,9 @@ void PollActionInput();
 // is below 8 and frameCounter above 180, PollActionInput and actionBits = heldActionBits.
 void PollActionsStep();
 
-// Reads the bindings; a missing file gives the defaults. Each line gives one binding; a
-// line that is missing, unreadable or out of range leaves its binding as it was.
+// Reads the bindings; a missing file gives the defaults. The bindings follow one another
+// with any white space between their fields (one a line as written, whatever the line
+// ends); one that is missing, unreadable or out of range leaves its binding as it was.
 void ReadKeyConfigFile(const std::string& path);
 // The text of the file for the current bindings (CR LF line ends).
 std::string FormatKeyConfigText();

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/drawing.h"
 #include "platform/services.h"
@@ -43,18 +45,26 @@ bool MakeFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void ReportWriteFailure(const char* fileName, const char* utf8Message) {
-  Kit::LogLine("Could not write %s; the previous file is kept", fileName);
-  // Fixed messages are kept in code page 932; the text goes into a 256-byte buffer.
-  char message[256];
-  std::snprintf(message, sizeof(message), "%s", Kit::Utf8ToCp932(utf8Message).c_str());
-  ShowNoticeScreen(message);
+// What is left at the path of a file that could not be written.
+const char* WhatIsLeft(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "there was no previous file";
+  if (S_ISDIR(st.st_mode)) return "a folder of that name is in its place";
+  if (!S_ISREG(st.st_mode)) return "something other than a file is in its place";
+  return "the previous file is kept";
 }
 
 bool IsFiniteIn(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
-// The largest window scale read back from a file; anything above is a damaged value.
+// The window scales read back from a file. Below the smallest the window would be under
+// 320x180, too small to use or even to find again; above the largest the value is damage.
+// Either reads as 1.0. A large scale within the range is fitted to the display by the kit.
+constexpr double kMinWindowScale = 320.0 / 1280.0;
 constexpr double kMaxWindowScale = 16.0;
+
+bool UsableWindowScale(double scale) {
+  return std::isfinite(scale) && scale >= kMinWindowScale && scale <= kMaxWindowScale;
+}
 
 // A field counts as read when any of its bytes came from the file.
 bool FieldTouched(size_t offset, size_t bytesRead) { return bytesRead > offset; }
@@ -109,23 +119,30 @@ bool ReadSavedFile(const std::string& path, void* dst, size_t maxBytes, size_t& 
   return true;
 }
 
-bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
+bool WriteSavedFile(const std::string& path, const void* data, size_t size, std::string* why) {
   // The folder is made again if it went missing while the game ran, so the record is not
   // lost to a deleted folder.
   if (path.rfind(UserDataFolder() + "/", 0) == 0) CreateUserDataFolder();
   std::string temp = path + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
+  const char* step = "cannot make a file in its folder";
+  auto fail = [&] {
+    if (why) *why = std::string(step) + " (" + std::strerror(errno) + ")";
+    return false;
+  };
   int fd = mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) return fail();
   fchmod(fd, 0644);
   const auto* in = static_cast<const uint8_t*>(data);
   size_t written = 0;
   bool ok = true;
+  step = "cannot write it";
   while (written < size) {
     ssize_t n = write(fd, in + written, size - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
       ok = false;
       break;
     }
@@ -133,9 +150,27 @@ bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
   }
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
-  if (ok && rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(name.data());
-  return ok;
+  if (ok && rename(name.data(), path.c_str()) != 0) {
+    step = "cannot put it in place";
+    ok = false;
+  }
+  if (!ok) {
+    const int error = errno;
+    unlink(name.data());
+    errno = error;
+    return fail();
+  }
+  return true;
+}
+
+void ReportWriteFailure(const std::string& path, const std::string& why, const char* utf8Message) {
+  // Said on standard error too: a window closed by its close button cannot show the notice.
+  Kit::LogLine("Could not write %s: %s; %s", path.c_str(), why.c_str(), WhatIsLeft(path));
+  std::fprintf(stderr, "Could not write %s: %s; %s.\n", path.c_str(), why.c_str(), WhatIsLeft(path));
+  // Fixed messages are kept in code page 932; the text goes into a 256-byte buffer.
+  char message[256];
+  std::snprintf(message, sizeof(message), "%s", Kit::Utf8ToCp932(utf8Message).c_str());
+  ShowNoticeScreen(message);
 }
 
 void LoadPersistentData() {
@@ -173,16 +208,17 @@ void ReadConfigFile() {
     Kit::LogLine("config.dat: effect volume out of range, using the default");
     config.seVolume = 1.0f;
   }
-  if (FieldTouched(offsetof(ConfigRecord, windowScale), got) &&
-      !(std::isfinite(config.windowScale) && config.windowScale > 0.0 && config.windowScale <= kMaxWindowScale)) {
-    Kit::LogLine("config.dat: window scale out of range, using the default");
+  if (FieldTouched(offsetof(ConfigRecord, windowScale), got) && !UsableWindowScale(config.windowScale)) {
+    Kit::LogLine("config.dat: window scale %g out of range, using 1.0", config.windowScale);
     config.windowScale = 1.0;
   }
 }
 
 bool WriteConfigFile() {
-  if (WriteSavedFile(SavedFilePath(kConfigFileName), &config, sizeof(config))) return true;
-  ReportWriteFailure(kConfigFileName, "コンフィグデータの書き出しに失敗しました。");
+  const std::string path = SavedFilePath(kConfigFileName);
+  std::string why;
+  if (WriteSavedFile(path, &config, sizeof(config), &why)) return true;
+  ReportWriteFailure(path, why, "コンフィグデータの書き出しに失敗しました。");
   return false;
 }
 
@@ -199,6 +235,12 @@ void SetDefaultSaveData() {
     saveData.stageRank[s] = RANK_NONE;
     saveData.stageDate[s] = DateRecord{now.year, now.month, now.day, now.hour, now.minute, now.second};
   }
+}
+
+void AddToAccumulatedScore(int32_t runScore) {
+  const int64_t sum = int64_t{saveData.accumulatedScore} + runScore;
+  saveData.accumulatedScore = static_cast<int32_t>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void ReadSaveFile() {
@@ -221,8 +263,10 @@ void ReadSaveFile() {
 }
 
 bool WriteSaveFile() {
-  if (WriteSavedFile(SavedFilePath(kSaveFileName), &saveData, sizeof(saveData))) return true;
-  ReportWriteFailure(kSaveFileName, "セーブデータの書き出しに失敗しました。");
+  const std::string path = SavedFilePath(kSaveFileName);
+  std::string why;
+  if (WriteSavedFile(path, &saveData, sizeof(saveData), &why)) return true;
+  ReportWriteFailure(path, why, "セーブデータの書き出しに失敗しました。");
   return false;
 }
 
@@ -236,6 +280,9 @@ int ShowNoticeScreen(const char* message) {
   GameKit::SetDrawTint(255, 255, 255);
   int strength = 255;
   int halfWidth = 0;
+  // An Esc still held from what led here (the Esc that quits, before the settings are
+  // written) would end the notice unseen: Esc counts once it has been let go.
+  bool escCounts = !EscHeld();
   for (int k = 0;; ++k) {
     int start = 0;
     if (!BeginFrame(start)) return SCENE_CONTINUE;
@@ -253,7 +300,8 @@ int ShowNoticeScreen(const char* message) {
     }
     Kit::PresentFrame();
     if (strength > 128) strength -= 8;
-    if (EscHeld()) return SCENE_QUIT;
+    if (!EscHeld()) escCounts = true;
+    if (escCounts && EscHeld()) return SCENE_QUIT;
     if (k > 60 && ConfirmHeld()) {
       soundRequest = 8;
       PlayRequestedSound();

@@ -17,8 +17,12 @@ bool CreateUserDataFolder();
 // directory or other non-regular file counts as such). bytesRead tells how much was read.
 bool ReadSavedFile(const std::string& path, void* dst, size_t maxBytes, size_t& bytesRead);
 // Writes a temporary file in the same folder, flushes it to disk, closes it and renames
-// it over the old file. On any failure the old file is left whole and false is returned.
-bool WriteSavedFile(const std::string& path, const void* data, size_t size);
+// it over the old file. On any failure the old file is left whole, `why` (when given) says
+// what failed, and false is returned.
+bool WriteSavedFile(const std::string& path, const void* data, size_t size, std::string* why = nullptr);
+// A saved file that could not be written: a log line and a line on standard error that
+// say why and what is left at its path, then the notice with its fixed message.
+void ReportWriteFailure(const std::string& path, const std::string& why, const char* utf8Message);
 
 // Startup: config, save, then key bindings.
 void LoadPersistentData();
@@ -28,6 +32,9 @@ void ReadConfigFile();
 bool WriteConfigFile();
 void ReadSaveFile();
 bool WriteSaveFile();
+// Adds a run's score to the accumulated total of "save.dat". The total stops at the ends
+// of its 32-bit field instead of wrapping round.
+void AddToAccumulatedScore(int32_t runScore);
 // The defaults of a missing file.
 void SetDefaultConfig();
 void SetDefaultSaveData();

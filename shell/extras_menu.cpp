@@ -17,6 +17,7 @@
 #include "shell/screen_texts.h"
 #include "shell/screens.h"
 #include "state/asset_tables.h"
+#include "state/pi.h"
 #include "state/saved_records.h"
 #include "state/screen_state.h"
 #include "state/shared_state.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926353;
 constexpr const char* kTitleTrackFile = "Vyk/BGM/title01c2.ogg";
 constexpr int kSpectrumSamples = 4096;
 constexpr int kSpectrumBins = 3200;
@@ -245,15 +245,12 @@ int RunExtrasMenu() {
   }
   trophyCursorX = 180;
   trophyCursorY = 180;
-  if (Kit::PumpMessages() != 0) return SCENE_TITLE;
-
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) return SCENE_TITLE;
-    const int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
+    int start = 0;
+    if (!BeginFrame(start)) return SCENE_TITLE;
     DrawStripeBackground();
     const float a = static_cast<float>(
-        std::cos(static_cast<double>(static_cast<float>(frameCounter) / 60.0f) * kPi) * 48.0);
+        std::cos(static_cast<double>(static_cast<float>(frameCounter) / 60.0f) * GAME_PI_D) * 48.0);
 
     if (musicRoomActive == 1) {
       DrawMusicRoom(selected);
@@ -342,6 +339,5 @@ int RunExtrasMenu() {
     c += 1;
     if (EscHeld()) return SCENE_QUIT;
     WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) return SCENE_TITLE;
   }
 }

@@ -239,18 +239,13 @@ int RunKeyConfigScreen() {
   const int pads = PadsToRead();
   for (int i = 0; i < pads; ++i) Kit::ReadPadRawState(i + 1, padBaselines[i]);
   Kit::ReadKeyboardState(keyBaseline);
-  if (Kit::PumpMessages() != 0) {
-    WriteBindings();
-    return 0;
-  }
 
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) {
+    int start = 0;
+    if (!BeginFrame(start)) {
       WriteBindings();
       return 0;
     }
-    int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
     DrawStripeBackground();
     const MenuInput in = ReadMenuInput();
 
@@ -277,9 +272,7 @@ int RunKeyConfigScreen() {
         PlaySoundNow(4);
         Kit::WaitMilliseconds(350);
         for (;;) {
-          if (Kit::PumpMessages() != 0 || Kit::ReadKeyboardState(keyState) != 0) return SCENE_QUIT;
-          start = Kit::GetMillisecondClock();
-          Kit::ClearRenderTarget();
+          if (!BeginFrame(start)) return SCENE_QUIT;
           DrawStripeBackground();
           PollActionInput();
           if (CaptureBindingInput(cursor) == 1) {
@@ -306,9 +299,5 @@ int RunKeyConfigScreen() {
     c += 1;
     if (EscHeld()) return SCENE_QUIT;
     if (waitForFrame) WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) {
-      WriteBindings();
-      return 0;
-    }
   }
 }

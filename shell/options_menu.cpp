@@ -17,17 +17,17 @@
 #include "stages/common_assets.h"
 #include "stages/stage_loops.h"
 #include "state/asset_tables.h"
+#include "state/pi.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
 
 namespace {
 
-constexpr double kPi = 3.1415926353;
 
 // A pulse with a period of 120 counts: cos(count / 60 x pi) x amplitude.
 float Pulse(int count, double amplitude) {
-  return static_cast<float>(std::cos(static_cast<double>(static_cast<float>(count) / 60.0f) * kPi) * amplitude);
+  return static_cast<float>(std::cos(static_cast<double>(static_cast<float>(count) / 60.0f) * GAME_PI_D) * amplitude);
 }
 
 void FinishMenuFrame() {
@@ -51,11 +51,9 @@ bool RunValueScreen(const ValueScreen& screen) {
   int32_t v = screen.get();
   int h = 0;
   frameCounter = 0;
-  if (Kit::PumpMessages() != 0) return true;
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) return true;
-    const int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
+    int start = 0;
+    if (!BeginFrame(start)) return true;
     DrawStripeBackground();
     const MenuInput in = ReadMenuInput();
 
@@ -95,7 +93,6 @@ bool RunValueScreen(const ValueScreen& screen) {
     h += 1;
     if (EscHeld()) return false;
     WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) return true;
   }
 }
 
@@ -174,11 +171,9 @@ int RunSoundVolumeOption() {
   frameCounter = 0;
   int selection = 0;  // 0 music, 1 effects
   int h = 0, u = 0;
-  if (Kit::PumpMessages() != 0) return 0;
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) return 0;
-    const int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
+    int start = 0;
+    if (!BeginFrame(start)) return 0;
     DrawStripeBackground();
     const MenuInput in = ReadMenuInput();
 
@@ -240,7 +235,6 @@ int RunSoundVolumeOption() {
     u += 1;
     if (EscHeld()) return SCENE_QUIT;
     WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) return 0;
   }
 }
 
@@ -249,11 +243,9 @@ int RunOptionsMenu() {
   Kit::SetDefaultFontSize(16);
   int cursor = 0;
   int m = 0, c = 0;
-  if (Kit::PumpMessages() != 0) return SCENE_TITLE;
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) return SCENE_TITLE;
-    const int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
+    int start = 0;
+    if (!BeginFrame(start)) return SCENE_TITLE;
     DrawStripeBackground();
     const MenuInput in = ReadMenuInput();
 
@@ -327,6 +319,5 @@ int RunOptionsMenu() {
     c += 1;
     if (EscHeld()) return SCENE_QUIT;
     WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) return SCENE_TITLE;
   }
 }

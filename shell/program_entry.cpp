@@ -1,10 +1,6 @@
 #include "shell/program_entry.h"
 
-#include <strings.h>
-
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "action/action_calls.h"
@@ -18,6 +14,7 @@
 #include "services/key_bindings.h"
 #include "services/saved_files.h"
 #include "services/sound_manager.h"
+#include "shell/game_data_check.h"
 #include "shell/screens.h"
 #include "shell/stage_entries.h"
 #include "stages/common_assets.h"
@@ -32,27 +29,6 @@
 namespace {
 
 constexpr int kTitleIdleFrames = 10800;
-
-// A first start without the game's data shows nothing but a black screen and a log full
-// of failed loads: say once, on standard error and in the log, what is missing and where
-// to get a stand-in set. The game then goes on as it would.
-void ReportMissingGameData() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path here = fs::current_path(ec);
-  for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
-    // Asset paths are looked up whatever the case of their names, so the data is too.
-    const std::string name = it->path().filename().string();
-    if (strcasecmp(name.c_str(), "Vyk") == 0 || strcasecmp(name.c_str(), "Vyk.dat") == 0) return;
-  }
-  char text[1024];
-  std::snprintf(text, sizeof(text),
-                "No game data found in the working directory %s (no \"Vyk\" folder and no \"Vyk.dat\"). "
-                "scripts/run-game.sh makes a placeholder data set and starts the game on it.",
-                here.string().c_str());
-  std::fprintf(stderr, "%s\n", text);
-  Kit::LogLine("%s", text);
-}
 
 void StartTitle() {
   frameCounter = 0;
@@ -234,6 +210,11 @@ bool RunNoticeSplash() {
   LoadSoundAssets();
   colourWhite = Kit::MakePackedColor(255, 255, 255);
   colourBlue = Kit::MakePackedColor(0, 120, 255);
+  if (!BootPicturesLoaded()) {
+    // Without its pictures the game would be a black window: tell the player why instead.
+    RunUnreadableDataScreen();
+    return false;
+  }
 
   frameCounter = 0;
   int strength = 0;
@@ -277,7 +258,7 @@ void RunGameOverSequence() {
   fadeLevel = 100;
   musicSlot = MUSIC_GAME_OVER;
   UpdateMusic();
-  saveData.accumulatedScore += score;
+  AddToAccumulatedScore(score);
   WriteSaveFile();
   score = 0;
   for (;;) {
@@ -307,7 +288,7 @@ int WinMain() {
   GameKit::SetTextureFilter(1);
   Kit::SetRunInBackground(1);
   if (Kit::InitializeKit() == -1) return -1;
-  ReportMissingGameData();
+  CheckGameDataPresent();
   GameKit::SelectRenderTarget(-2);
   if (RunNoticeSplash()) RunTitleLoop();
   Shutdown();

@@ -4,7 +4,8 @@
 
 // The whole program: -1 when the kit cannot be initialised, else 0.
 int WinMain();
-// Boots the game and shows the notice splash; false when Esc ended the splash.
+// Boots the game and shows the notice splash; false when Esc ended the splash, or when the
+// game's pictures could not be read and the screen that says so was closed.
 bool RunNoticeSplash();
 // The story run: SCENE_TITLE, SCENE_GAME_OVER or SCENE_QUIT.
 int RunStoryMode();

@@ -17,6 +17,7 @@
 #include "shell/screens.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/screen_state.h"
 #include "state/shared_state.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.57079631765;
 constexpr int kPrologueEndLine = 20;
 
 void LoadingFrames() {
@@ -116,18 +116,9 @@ void LoadPrologueAssets() {
 
 void SetupPrologueScene() {
   particleSpeed = static_cast<double>(0.7f);
-  playerPos = Vector3{12800, 200, 6400};
+  PlacePlayerAtStart();
   previousPlayerPos = playerPos;
-  cameraYaw = kHalfPi;
-  savedCameraYaw = kHalfPi;
-  playerHeading = kHalfPi;
-  cameraPos = Vector3{12800, 700, 5400};
-  cameraPitch = 0;
-  farClip = 51200;
-  shakeActive = 0;
-  shakeAge = 0;
-  shakeStrength = 1;
-  nearClip = 200;
+  savedCameraYaw = HALF_PI_D;
 
   GameKit::EnableLighting(1);
   GameKit::EnableDefaultLight(0);
@@ -140,7 +131,7 @@ void SetupPrologueScene() {
   GameKit::SetFogRange(6400, 12800);
 
   CopyTextBounded(talkText, "");
-  playerState = 0;
+  playerState = PLAYER_NORMAL;
   playerStateAge = 0;
   pauseDebounce = 0;
   damageFlashAge = 100;
@@ -215,7 +206,7 @@ void DrawPrologueSprites() {
       case 0:
       case 3: {
         slot.x = rightPortrait.x;
-        const double phase = static_cast<double>(static_cast<float>(a) / 180.0f) * 3.1415926353;
+        const double phase = static_cast<double>(static_cast<float>(a) / 180.0f) * GAME_PI_D;
         slot.y = static_cast<int>(std::sin(phase) * 20.0 + 120.0);
         if (i == 0) {
           slot.image = talkItemImages[0];

@@ -11,6 +11,7 @@
 #include "shell/screens.h"
 #include "stages/common_assets.h"
 #include "state/asset_tables.h"
+#include "state/pi.h"
 #include "state/saved_records.h"
 #include "state/screen_state.h"
 #include "state/shared_state.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926353;
 constexpr int kTitleMenuIdleFrames = 10800;
 constexpr const char* kMenuPlaneModel = "Vyk/3D_models/Floor/chouhoukei.mv1";
 
@@ -156,11 +156,11 @@ void DrawTitleMenuCarousel(int cursor) {
   for (int i = 0; i < TITLE_MENU_ITEM_COUNT; ++i) {
     TitleMenuPlane& plane = titleMenuPlanes[i];
     const int d = i - cursor;
-    const double theta = static_cast<double>(static_cast<float>(d) * -0.1f) * kPi;
+    const double theta = static_cast<double>(static_cast<float>(d) * -0.1f) * GAME_PI_D;
     plane.x = static_cast<float>(plane.x + (640.0 + 350.0 * std::cos(theta) - plane.x) / 10.0);
     plane.y = static_cast<float>(plane.y + (480.0 + 350.0 * std::sin(theta) - plane.y) / 10.0);
     plane.z = static_cast<float>(plane.z + (200.0 * std::sin(theta) - plane.z) / 10.0);
-    plane.roll -= (plane.roll + static_cast<double>(static_cast<float>(d) * 0.1f) * kPi) / 10.0;
+    plane.roll -= (plane.roll + static_cast<double>(static_cast<float>(d) * 0.1f) * GAME_PI_D) / 10.0;
   }
   int e = -cursor;
   for (int i = 0; i < TITLE_MENU_ITEM_COUNT; ++i) {
@@ -169,7 +169,7 @@ void DrawTitleMenuCarousel(int cursor) {
       e += 1;
     }
     const TitleMenuPlane& plane = titleMenuPlanes[i];
-    const float yaw = static_cast<float>(static_cast<double>(static_cast<float>(e) * -0.01f) * kPi);
+    const float yaw = static_cast<float>(static_cast<double>(static_cast<float>(e) * -0.01f) * GAME_PI_D);
     GameKit::SetModelPosition(plane.model, Vector3{plane.x, plane.y, plane.z});
     GameKit::SetModelScale(plane.model, Vector3{100, 100, 100});
     GameKit::SetModelRotationXYZ(plane.model, Vector3{-1.036725640296936f, yaw, static_cast<float>(plane.roll / 3.0)});

@@ -13,6 +13,7 @@
 #include "services/sound_manager.h"
 #include "stages/boss_framework.h"
 #include "stages/props_weather.h"
+#include "state/boss_states.h"
 #include "state/player_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
@@ -47,16 +48,6 @@ constexpr float kChargeHp = 1500;  // below this the roller dozes and charges
 constexpr float kChaseHp = 500;    // below this it chases
 
 constexpr int kRingPattern = 103;  // an emitter that fires a ring of 32 bullets from the boss
-
-enum Boss1State {
-  kEntrance = 1,
-  kRolling = 2,
-  kPausing = 3,
-  kCharging = 4,
-  kChasing = 7,
-  kDefeat = 8,
-  kTimeUp = 9,
-};
 
 enum Boss1Sound {
   kSoundSlam = 14,
@@ -103,7 +94,7 @@ void BounceStep(double gravity, bool soundAtOnce) {
 // Below the charge threshold the roller stops where it is and starts its dazed cycle.
 bool WoundedToCharge(BossRecord& boss) {
   if (!(boss.hp < kChargeHp)) return false;
-  EnterState(boss, kCharging);
+  EnterState(boss, BOSS1_CHARGING);
   boss.speed = 0;
   return true;
 }
@@ -112,7 +103,7 @@ bool WoundedToCharge(BossRecord& boss) {
 void UpdateBoss1Pause() {
   BossRecord& boss = Boss();
   if (boss.stateTimer == kPauseRingFrame) StartBossEnemyGroup(kRingPattern, 1);
-  if (boss.stateTimer > kPauseFrames) EnterState(boss, kRolling);
+  if (boss.stateTimer > kPauseFrames) EnterState(boss, BOSS1_ROLLING);
   if (WoundedToCharge(boss)) soundRequest = kSoundSlam;
 }
 
@@ -162,9 +153,9 @@ struct StateHandler {
   void (*run)();
 };
 constexpr StateHandler kHandlers[] = {
-    {kEntrance, RunEntrance},        {kRolling, UpdateBoss1Entry},   {kPausing, UpdateBoss1Pause},
-    {kCharging, UpdateBoss1Charge},  {kChasing, UpdateBoss1Pattern}, {kDefeat, RunDefeat},
-    {kTimeUp, UpdateBoss1TimeUp},
+    {BOSS1_ENTRANCE, RunEntrance},        {BOSS1_ROLLING, UpdateBoss1Entry},   {BOSS1_PAUSING, UpdateBoss1Pause},
+    {BOSS1_CHARGING, UpdateBoss1Charge},  {BOSS1_CHASING, UpdateBoss1Pattern}, {BOSS1_DEFEAT, RunDefeat},
+    {BOSS1_TIME_UP, UpdateBoss1TimeUp},
 };
 
 }  // namespace
@@ -190,7 +181,7 @@ void UpdateBoss1() {
 void UpdateBoss1Entry() {
   BossRecord& boss = Boss();
   BounceStep(kRollGravity, true);
-  if (boss.stateTimer > kRollFrames) EnterState(boss, kPausing);
+  if (boss.stateTimer > kRollFrames) EnterState(boss, BOSS1_PAUSING);
   WoundedToCharge(boss);
 }
 
@@ -221,7 +212,7 @@ void UpdateBoss1Charge() {
   StopAtArenaWalls(boss);
   if (boss.hp < kChaseHp) {
     ClearDazedStars();
-    EnterState(boss, kChasing);
+    EnterState(boss, BOSS1_CHASING);
     boss.speed = kRollSpeed;
     soundRequest = kSoundSlam;
     PlayRequestedSound();

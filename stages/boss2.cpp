@@ -13,13 +13,14 @@
 #include "stages/boss2_attacks.h"
 #include "stages/boss2_internal.h"
 #include "stages/boss_framework.h"
+#include "state/boss_states.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/stage_state.h"
 
 namespace {
 
-constexpr double kHalfPi = 1.57079631765;
 constexpr double kFifthPi = 0.6283185364226757;
 constexpr double kBodyTurnStep = 0.003926990706349915;  // pi/800
 constexpr double kHeadTurnStep = 0.00785398141269983;   // pi/400
@@ -82,7 +83,7 @@ void PlaceBoss2Parts(const BossRecord& boss) {
   }
   BossPart& body = bossParts[BOSS2_BODY];
   body.pos = Vector3{boss.pos.x, -5000, boss.pos.z};
-  body.yaw = kHalfPi;
+  body.yaw = HALF_PI_D;
   body.pitch = -0.78539819f;
 
   const Vector3 rightHand{body.pos.x - 4800, -200, boss.pos.z - 2400};
@@ -92,7 +93,7 @@ void PlaceBoss2Parts(const BossRecord& boss) {
   bossParts[BOSS2_LEFT_HAND].pos = leftHand;
   bossParts[BOSS2_LEFT_FOREARM].pos = leftHand;
   for (const int hand : {BOSS2_RIGHT_HAND, BOSS2_LEFT_HAND}) {
-    bossParts[hand].yaw = kHalfPi;
+    bossParts[hand].yaw = HALF_PI_D;
     bossParts[hand].pitch = 0;
   }
   // The first skeleton step moves the upper arms to their arm roots.
@@ -125,7 +126,7 @@ void DrawBoss2Parts() {
     const float s = part.scale * kPartDrawScale;
     GameKit::SetModelPosition(part.model, part.pos);
     GameKit::SetModelScale(part.model, Vector3{s, s, s});
-    GameKit::SetModelRotationXYZ(part.model, Vector3{part.pitch, static_cast<float>(part.yaw - kHalfPi), 0});
+    GameKit::SetModelRotationXYZ(part.model, Vector3{part.pitch, static_cast<float>(part.yaw - HALF_PI_D), 0});
     GameKit::SetMaterialBlendMode(part.model, 0, 0);
     GameKit::SetMaterialEmissiveColor(part.model, 0, white);
     GameKit::DrawModel(part.model);
@@ -146,14 +147,14 @@ void SolveBoss2Arm(const ArmChain& arm, const BossPart& body) {
   const double h = std::sqrt(std::max(0.0, kBoneLength * kBoneLength - dy * dy * 0.25));
   const float base = std::atan2(static_cast<float>(dx), static_cast<float>(dz));
   const float bend = std::acos(std::clamp(static_cast<float>(dist / kArmReach), -1.0f, 1.0f));
-  const double a = base + arm.side * bend - kHalfPi;
+  const double a = base + arm.side * bend - HALF_PI_D;
   const double ex = S.x + std::cos(a) * h, ey = S.y + dy * 0.5, ez = S.z - std::sin(a) * h;
   bossParts[arm.elbow].pos = Vector3{float(ex), float(ey), float(ez)};
 
-  upperArm.yaw = std::atan2(ex - S.x, ez - S.z) - kHalfPi;
+  upperArm.yaw = std::atan2(ex - S.x, ez - S.z) - HALF_PI_D;
   upperArm.pitch = static_cast<float>(std::atan2(ey - S.y, h));
   forearm.pos = H;
-  forearm.yaw = std::atan2(ex - H.x, ez - H.z) - kHalfPi;
+  forearm.yaw = std::atan2(ex - H.x, ez - H.z) - HALF_PI_D;
   forearm.pitch = static_cast<float>(std::atan2(ey - H.y, h));
 
   if (upperArm.yaw < body.yaw || dist > kArmReach) {
@@ -250,8 +251,8 @@ void UpdateBoss2Skeleton() {
   for (const ArmChain& arm : kArms) SolveBoss2Arm(arm, body);
 
   if (Boss2HorizontalPlayerDistance(boss.pos) > kWalkDistance) {
-    body.pos.x = float(body.pos.x + std::sin(body.yaw + kHalfPi) * boss.speed);
-    body.pos.z = float(body.pos.z + std::cos(body.yaw + kHalfPi) * boss.speed);
+    body.pos.x = float(body.pos.x + std::sin(body.yaw + HALF_PI_D) * boss.speed);
+    body.pos.z = float(body.pos.z + std::cos(body.yaw + HALF_PI_D) * boss.speed);
   }
 }
 

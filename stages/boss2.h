@@ -16,21 +16,6 @@ enum Boss2Part : int {
   BOSS2_PART_COUNT = 9,
 };
 
-// Boss 2's states (the entrance, the defeat and the time-up are the shared ones).
-enum Boss2State : int {
-  BOSS2_RIGHT_SLAM = 2,
-  BOSS2_LEFT_SLAM = 3,
-  BOSS2_HEAD_DROP = 4,
-  BOSS2_HEAD_DAZED = 5,
-  BOSS2_RIGHT_SLAM_PHASE2 = 6,
-  BOSS2_LEFT_SLAM_PHASE2 = 7,
-  BOSS2_HEAD_DROP_PHASE2 = 8,
-  BOSS2_HEAD_DAZED_PHASE2 = 9,
-  BOSS2_FINAL_PHASE = 12,
-  BOSS2_DEFEAT = 20,
-  BOSS2_TIME_UP = 21,
-};
-
 void SpawnAndDrawBoss2();
 void UpdateBoss2();
 // Sway, body and head turn, head on the body, arm roots, both two-bone arms with the drift

@@ -6,14 +6,16 @@
 #include <cmath>
 
 #include "action/camera.h"
+#include "action/combat.h"
 #include "action/effects.h"
-#include "action/player_hit.h"
 #include "enemies/enemy_groups.h"
 #include "enemies/field_objects.h"
 #include "stages/boss2.h"
 #include "stages/boss2_internal.h"
 #include "stages/boss_framework.h"
 #include "stages/props_weather.h"
+#include "state/boss_states.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/sound_state.h"
 #include "state/stage_state.h"
@@ -32,7 +34,7 @@ constexpr double kSteerReach = 3000;   // the hand follows her within this of it
 constexpr double kAimAhead = 7000;
 constexpr double kRestDistance = 7500;
 
-enum Boss2Sound { kSoundSlam = 14, kSoundPlayerHit = 16 };
+enum Boss2Sound { kSoundSlam = 14 };
 
 enum EnemyPattern {
   kPatternFallingMinions = 13,
@@ -93,7 +95,6 @@ constexpr int kDazeMinionsFrom = 200;
 constexpr int kDazeFrames = 400;
 constexpr int kHopsFrom = 60;
 constexpr int kHeadDropFrames = 1000;
-constexpr int kSlamPlayerHitGrace = 120;
 constexpr float kSlamDamage = 30;
 
 // The point 1200 ahead of a hand where its slam strikes and its bullet ring starts.
@@ -107,19 +108,12 @@ void SpawnHandImpact(int hand) { StartEnemyGroup(kPatternBulletRing, 1, HandImpa
 // A landing hand knocks her back when she stands under its impact point, unless she is
 // dashing, was hit within the last 120 frames or is already down.
 void HitPlayerUnderHand(const BossPart& hand) {
-  if (!(playerStateAge > kSlamPlayerHitGrace && dashState != 1 && playerState < PLAYER_DOWN)) return;
+  if (PlayerImmune()) return;
   const Vector3 p = HandImpactPoint(hand, 0);
   const double dx = double(playerPos.x) - p.x, dy = double(playerPos.y) - p.y, dz = double(playerPos.z) - p.z;
   if (!(std::sqrt(dx * dx + dy * dy + dz * dz) < 1000)) return;
   // Away from the hand itself, not from the impact point ahead of it.
-  playerHeading = std::atan2(playerPos.z - hand.pos.z, playerPos.x - hand.pos.x);
-  playerSpeed = 200;
-  playerHp -= kSlamDamage;
-  playerVerticalSpeed = 50;
-  fallCounter = 0;
-  playerState = PLAYER_KNOCKBACK;
-  soundRequest = kSoundPlayerHit;
-  shakeStrength = 0.5f;
+  KnockPlayerBack(kSlamDamage, hand.pos.x, hand.pos.z);
 }
 
 // The hand lands: emitters, ring, shake and sound, the next slam, then her hit test.

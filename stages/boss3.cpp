@@ -20,6 +20,7 @@
 #include "services/sound_manager.h"
 #include "stages/boss3_attacks.h"
 #include "stages/boss_framework.h"
+#include "state/boss_states.h"
 #include "state/combat_pools.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
@@ -38,7 +39,6 @@ constexpr int kLastSegment = 15;  // parts 1..15 hang between root (0) and head
 constexpr int kTrailLength = BOSS3_HEAD_TRAIL_COUNT;
 constexpr float kPartScale = 6;
 constexpr float kPartDrawScale = 150;
-constexpr float kUpright = 1.5707964f;
 constexpr double kNeck = 5000;                           // the head's distance from the root
 constexpr double kRootTurn = 0.003926990706349915;       // pi/800
 constexpr double kHeadTurn = 0.00785398141269983;        // pi/400
@@ -112,7 +112,7 @@ void MoveBurrowing(int k, bool charge) {
     soundRequest = BOSS3_SOUND_RUMBLE;
   }
   const double d = TurnHeadToward(boss, playerPos, kChargeTurn);
-  if (charge && boss.state == 7) {
+  if (charge && boss.state == BOSS3_PHASE3) {
     if (d > 0) boss.yaw += kHeadTurn;
     if (d < 0) boss.yaw -= kHeadTurn;
   }
@@ -160,7 +160,7 @@ void SpinCoil(bool bob) {
   BossRecord& boss = CurrentBossRecord();
   BossPart& root = bossParts[0];
   const int t = boss.stateTimer;
-  boss.pitch = kUpright;
+  boss.pitch = HALF_PI_F;
   boss.yaw += kCoilTurn;
   WrapBoss3Yaws(boss);
   if (bob) {
@@ -176,7 +176,7 @@ void SpinCoil(bool bob) {
       if (root.pos.y > 0) root.pos.y = 0;
     }
     root.yaw = boss.yaw;
-    root.pitch = kUpright;
+    root.pitch = HALF_PI_F;
   }
   for (int i = 1; i < BOSS_PART_COUNT; ++i) {
     BossPart& part = bossParts[i];
@@ -190,7 +190,7 @@ void SpinCoil(bool bob) {
   }
   PitchSegmentsAlongBody();
   if (bob) {
-    const int every = boss.state == 8 ? 30 : 20;
+    const int every = boss.state == BOSS3_FINAL_PHASE ? 30 : 20;
     if (t % every == 0) {
       SpawnBoss3RandomBurst();
       soundRequest = BOSS3_SOUND_LOB;
@@ -232,8 +232,8 @@ struct StandingPlan {
   float hpBelow;   // hit points below this end the state at once...
   int hpState;     // ...into this one, with the very fast motion
 };
-constexpr StandingPlan kStandingBeforeHalf{299, 3, 1500, 4};
-constexpr StandingPlan kStandingAfterHalf{INT_MAX, 4, 1000, 6};
+constexpr StandingPlan kStandingBeforeHalf{299, BOSS3_PHASE1, 1500, BOSS3_PHASE2};
+constexpr StandingPlan kStandingAfterHalf{INT_MAX, BOSS3_PHASE2, 1000, BOSS3_DAZED};
 
 // The worm stands and lobs volleys, until its time in the state or its hit points move it on.
 void RunBoss3Standing(const StandingPlan& plan) {
@@ -460,14 +460,14 @@ void SpawnBoss3DangerZones() {
 void UpdateBoss3() {
   BossRecord& boss = CurrentBossRecord();
   if (boss.active != 1) return;
-  if (boss.state == 1) RunBoss3Entrance();
-  if (boss.state == 2) RunBoss3Standing(kStandingBeforeHalf);
-  if (boss.state == 3) UpdateBoss3Phase1Pattern();
-  if (boss.state == 4) UpdateBoss3Phase2Pattern();
-  if (boss.state == 5) RunBoss3Standing(kStandingAfterHalf);
-  if (boss.state == 6) UpdateBoss3DazedPhase();
-  if (boss.state == 7) UpdateBoss3Phase3Pattern();
-  if (boss.state == 8) UpdateBoss3FinalPattern();
+  if (boss.state == BOSS_ENTRANCE_STATE) RunBoss3Entrance();
+  if (boss.state == BOSS3_STANDING) RunBoss3Standing(kStandingBeforeHalf);
+  if (boss.state == BOSS3_PHASE1) UpdateBoss3Phase1Pattern();
+  if (boss.state == BOSS3_PHASE2) UpdateBoss3Phase2Pattern();
+  if (boss.state == BOSS3_STANDING_AFTER_HALF) RunBoss3Standing(kStandingAfterHalf);
+  if (boss.state == BOSS3_DAZED) UpdateBoss3DazedPhase();
+  if (boss.state == BOSS3_PHASE3) UpdateBoss3Phase3Pattern();
+  if (boss.state == BOSS3_FINAL_PHASE) UpdateBoss3FinalPattern();
   if (boss.state == Style().defeatState) RunBossDefeatSequence();
   if (boss.state == Style().timeUpState) {
     UpdateBoss3Body();

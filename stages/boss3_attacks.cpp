@@ -12,6 +12,7 @@
 #include "stages/boss3.h"
 #include "stages/boss_framework.h"
 #include "stages/props_weather.h"
+#include "state/boss_states.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
@@ -151,8 +152,8 @@ void UpdateBoss3Phase1Pattern() {
   if (Within(t, 1700, 1879)) MoveBoss3PullBack();
   RaiseRoot(t, 1900);
   KickUpDust();
-  if (t == 2000) EnterBoss3State(2, 1, 40, 0);
-  if (boss.hp < 1500) EnterBoss3State(4, 3, 60, BOSS3_SOUND_DIVE);
+  if (t == 2000) EnterBoss3State(BOSS3_STANDING, 1, 40, 0);
+  if (boss.hp < 1500) EnterBoss3State(BOSS3_PHASE2, 3, 60, BOSS3_SOUND_DIVE);
 }
 
 // Phase 2 (state 4), 1300 frames: dive, coil with two sand blasts, pull back and stand up
@@ -169,8 +170,8 @@ void UpdateBoss3Phase2Pattern() {
   if (Within(t, 1000, 1179)) MoveBoss3PullBack();
   RaiseRoot(t, 1200);
   KickUpDust();
-  if (t == 1300) EnterBoss3State(5, 2, 60, BOSS3_SOUND_DIVE);
-  if (boss.hp < 1000) EnterBoss3State(6, 3, 60, BOSS3_SOUND_DIVE);
+  if (t == 1300) EnterBoss3State(BOSS3_STANDING_AFTER_HALF, 2, 60, BOSS3_SOUND_DIVE);
+  if (boss.hp < 1000) EnterBoss3State(BOSS3_DAZED, 3, 60, BOSS3_SOUND_DIVE);
 }
 
 // Dazed (state 6), 1000 frames with no way out by hit points: out of the sand, stars over
@@ -188,7 +189,7 @@ void UpdateBoss3DazedPhase() {
   if (Within(t, 700, 999)) UpdateBoss3Body();
   if (t == 1000) {
     ClearDazedStars();
-    EnterBoss3State(7, 3, 60, BOSS3_SOUND_DIVE);
+    EnterBoss3State(BOSS3_PHASE3, 3, 60, BOSS3_SOUND_DIVE);
   }
 }
 
@@ -202,7 +203,7 @@ void UpdateBoss3Phase3Pattern() {
   if (Within(t, 1700, 1999)) SpinBoss3CoilWithBob();
   if (t == 2000) boss.stateTimer = 0;
   KickUpDust();
-  if (boss.hp < 200) EnterBoss3State(8, 3, boss.speed, BOSS3_SOUND_DIVE);
+  if (boss.hp < 200) EnterBoss3State(BOSS3_FINAL_PHASE, 3, boss.speed, BOSS3_SOUND_DIVE);
 }
 
 // The final timeline (state 8): a dive to the arena centre, then a bobbing coil with sand

@@ -13,8 +13,10 @@
 #include "platform/drawing.h"
 #include "platform/text.h"
 #include "services/sound_manager.h"
+#include "state/boss_states.h"
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
@@ -22,7 +24,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.57079631765;
 constexpr float kSpawnHp = 2000;
 constexpr int kBossThemeSlot = 6;
 
@@ -43,9 +44,9 @@ double YawTowardPlayer(const Vector3& from) {
 }  // namespace
 
 const BossStyle BOSS_STYLES[3] = {
-    {{12800, 5000, 12800}, 10.0f, 0.0f, true, 0.0, 10, 1500, 1.0f, kHalfPi, 8, 9, kSoundBoss1Defeat, true},
-    {{12800, 0, 25600}, 10.0f, -0.39269909f, false, kHalfPi, 5, 1500, 0.125f, -kHalfPi, 20, 21, kSoundSlam, false},
-    {{12800, 0, 12800}, 17.5f, 1.5707964f, false, kHalfPi, 5, 1100, 0.125f, -kHalfPi, 20, 21, kSoundSlam, false},
+    {{12800, 5000, 12800}, 10.0f, 0.0f, true, 0.0, 10, 1500, 1.0f, HALF_PI_D, BOSS1_DEFEAT, BOSS1_TIME_UP, kSoundBoss1Defeat, true},
+    {{12800, 0, 25600}, 10.0f, -0.39269909f, false, HALF_PI_D, 5, 1500, 0.125f, -HALF_PI_D, BOSS2_DEFEAT, BOSS2_TIME_UP, kSoundSlam, false},
+    {{12800, 0, 12800}, 17.5f, HALF_PI_F, false, HALF_PI_D, 5, 1100, 0.125f, -HALF_PI_D, BOSS3_DEFEAT, BOSS3_TIME_UP, kSoundSlam, false},
 };
 
 BossRecord& CurrentBossRecord() {

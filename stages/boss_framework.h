@@ -24,8 +24,6 @@ struct BossStyle {
 // Boss 1 (the roller), boss 2 (the giant) and boss 3 (the worm).
 extern const BossStyle BOSS_STYLES[3];
 
-constexpr int BOSS_ENTRANCE_STATE = 1;
-constexpr int BOSS_FIGHT_STATE = 2;
 constexpr int BOSS_ENTRANCE_FRAMES = 300;
 constexpr int BOSS_TIME_UP_FRAME = 50000;
 constexpr int BOSS_TIME_UP_DEFEAT_FRAME = 50501;

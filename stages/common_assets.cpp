@@ -18,6 +18,7 @@
 #include "services/sound_manager.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/saved_records.h"
 #include "state/shared_state.h"
@@ -264,34 +265,12 @@ void ReloadCommonAssets() {
 }
 
 void ResetRunState() {
-  const double halfPi = 1.57079631765;
   particleSpeed = static_cast<double>(0.3f);
-  playerPos = Vector3{12800, 200, 6400};
-  cameraYaw = halfPi;
-  savedCameraYaw = halfPi;
-  cameraPos = Vector3{12800, 700, 5400};
-  playerHeading = halfPi;
-  shakeStrength = 1;
-  shakeActive = 0;
-  shakeAge = 0;
-  farClip = 51200;
-  nearClip = 200;
-  cameraPitch = 0;
+  PlacePlayerAtStart();
+  savedCameraYaw = HALF_PI_D;
 
   shotEnableWord = 2;
-  fallCounter = 0;
-  meleeStep = 0;
-  meleeFrame = 0;
-  dashState = 0;
-  playerMotionTime = 0;
-  playerSpeed = 0;
-  playerState = 0;
-  playerStateAge = 0;
-  playerMotion = 0;
-  jumpState = 0;
-  dashStateAge = 0;
-  playerStamina = 100;
-  playerHp = 100;
+  ResetPlayerMotion();
 
   score = 0;
   pauseDebounce = 0;

@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.57079631765;
 constexpr int kCounterWrap = 123456;
 
 struct MenuText {
@@ -106,7 +105,7 @@ int RunPauseMenu() {
       if (ConfirmHeld()) {
         if (!titleSelected) return SCENE_CONTINUE;
         if (FadeOutTransition() == 1) return SCENE_QUIT;
-        saveData.accumulatedScore += score;
+        AddToAccumulatedScore(score);
         WriteSaveFile();
         score = 0;
         return SCENE_TITLE;
@@ -173,7 +172,7 @@ int RunRetryMenu() {
       }
       if (ConfirmHeld()) {
         if (selection == SCENE_GAME_OVER) return FadeOutTransition() == 1 ? SCENE_QUIT : SCENE_GAME_OVER;
-        saveData.accumulatedScore += score;
+        AddToAccumulatedScore(score);
         WriteSaveFile();
         itemGauge = 0;
         cheeseStock = std::max(cheeseStock, 3);
@@ -194,17 +193,8 @@ int RunRetryMenu() {
 void ResetStageToBoss() {
   FadeOutTransition();
 
-  playerPos = Vector3{12800, 200, 6400};
+  PlacePlayerAtStart();
   previousPlayerPos = playerPos;
-  playerHeading = kHalfPi;
-  cameraYaw = kHalfPi;
-  cameraPitch = 0;
-  cameraPos = Vector3{12800, 700, 5400};
-  shakeStrength = 1;
-  shakeActive = 0;
-  shakeAge = 0;
-  farClip = 51200;
-  nearClip = 200;
 
   if (stageIndex >= 0 && stageIndex < BOSS_RECORD_COUNT) {
     BossRecord& boss = bossRecords[stageIndex];

@@ -16,6 +16,7 @@
 #include "stages/scenery.h"
 #include "state/asset_tables.h"
 #include "state/field_objects.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr float QUARTER_TURN = 1.5707964f;
 constexpr FloatColor WHITE = {1, 1, 1, 1};
 
 // Train rails: train 1 runs from x 41600 down to -16000 on z 9600, train 2 the other way on
@@ -82,7 +82,7 @@ void ParkTrain(int slot, float x, float z, int pattern) {
   t.age = 0;
   t.pos = {x, 0, z};
   t.scale = {1000, 1000, 1000};
-  t.rot = {0, QUARTER_TURN, 0};
+  t.rot = {0, HALF_PI_F, 0};
   StartFieldObjectGroup(pattern, 1, t.pos);
 }
 
@@ -210,7 +210,7 @@ void UpdateDrawStage3Snow() {
 
   for (FieldDecor& d : fieldDecor) {
     if (d.active == 0 || d.texture != 4) continue;
-    DrawUprightDecor(decorPlaneModels[4], d, decorTextures[4], 250, QUARTER_TURN,
+    DrawUprightDecor(decorPlaneModels[4], d, decorTextures[4], 250, HALF_PI_F,
                      {groundTint.r, groundTint.g, groundTint.b, 1.0f});
   }
 

@@ -19,6 +19,7 @@
 #include "services/text_copy.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/shared_state.h"
 #include "state/sound_state.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926353;
 
 int32_t ClampToInt(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
@@ -203,9 +203,9 @@ void DrawResultsBackground() {
     for (int i = 0; i < layer.count; ++i) {
       Sparkle& p = layer.records[i];
       if (p.active == 0) continue;
-      p.scaleX = std::cos(p.phase / 60.0 * kPi) * layer.base;
+      p.scaleX = std::cos(p.phase / 60.0 * GAME_PI_D) * layer.base;
       p.phase += 1;
-      p.alpha = static_cast<int>((std::sin(p.phase / 60.0 * kPi) + 1.0) * 192 * 0.5);
+      p.alpha = static_cast<int>((std::sin(p.phase / 60.0 * GAME_PI_D) + 1.0) * 192 * 0.5);
       if (frameCounter % layer.driftEvery == 0) p.x -= 1;
       if (p.x < -32) p.x = 752;
     }
@@ -282,12 +282,12 @@ bool RunStageResults() {
       shotScale = 1.0 - t * 0.01;
       centreX += (320 - centreX) / 10;
       centreY += (205 - centreY) / 10;
-      shotAngle = static_cast<double>(static_cast<float>(t) / 180.0f) * kPi * 12.0;
+      shotAngle = static_cast<double>(static_cast<float>(t) / 180.0f) * GAME_PI_D * 12.0;
     }
     if (t == 60) Kit::FilterImage(snapshotScreens[s], 0, -60, 7);
     if (t >= 61 && t <= 119) {
       skirtX += (1000 - skirtX) / 20;
-      skirtAngle -= std::sin(t / 120.0 * kPi) / 10.0;
+      skirtAngle -= std::sin(t / 120.0 * GAME_PI_D) / 10.0;
     }
     if (t >= 121 && t <= 169) {
       fallSpeed += 2;
@@ -298,12 +298,12 @@ bool RunStageResults() {
       for (int j = 0; j < r.lineCount; ++j) {
         ResultLine& line = r.lines[j];
         if (line.counter < 30 && t - 120 > 10 * j) {
-          line.x = static_cast<int>(line.x - std::cos(line.counter / 50.0 * kPi) * 30.0);
+          line.x = static_cast<int>(line.x - std::cos(line.counter / 50.0 * GAME_PI_D) * 30.0);
           line.counter += 1;
         }
       }
     }
-    if (t >= 181 && t <= 210) totalX = static_cast<int>(totalX - std::cos((t - 181) / 50.0 * kPi) * 30.0);
+    if (t >= 181 && t <= 210) totalX = static_cast<int>(totalX - std::cos((t - 181) / 50.0 * GAME_PI_D) * 30.0);
     if (t >= 211 && t <= 269) rankBarX += (60 - rankBarX) / 10;
     if (t >= 271 && t <= 299) rankScale = 1.0 - (t - 270) / 100.0;
 

@@ -12,6 +12,7 @@
 #include "platform/scene.h"
 #include "state/asset_tables.h"
 #include "state/combat_pools.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/screen_state.h"
 #include "state/shared_state.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr double HALF_PI = 1.57079631765;
 constexpr float ARENA_CENTRE = 12800.0f;
 constexpr int SEMI_TRANSPARENT = 1;
 constexpr FloatColor WHITE = {1, 1, 1, 1};
@@ -238,7 +238,7 @@ void DrawStage2Scenery() {
   for (int i = 0; i < 32; ++i) {
     const float x = static_cast<float>(i * 2000 - 9600);
     for (float z : {9600.0f, 16000.0f}) {
-      PlaceModel(m, {x, 0, z}, {1000, 0, 1000}, {0, static_cast<float>(GAME_PI_D / 2), 0});
+      PlaceModel(m, {x, 0, z}, {1000, 0, 1000}, {0, HALF_PI_F, 0});
       BlendMaterial(m, Kit::BLEND_ADD, 255);
       NearestFilter(m);
       GameKit::SetModelTextureImage(m, 0, railTexture, SEMI_TRANSPARENT);
@@ -266,7 +266,7 @@ void DrawStage2CrossingBarriers() {
 void DrawStage2WeedPatches() {
   for (FieldDecor& d : fieldDecor) {
     if (d.active == 0 || d.texture != decorTextures[0]) continue;
-    DrawUprightDecor(decorPlaneModels[0], d, d.texture, 500, static_cast<float>(GAME_PI_D / 2),
+    DrawUprightDecor(decorPlaneModels[0], d, d.texture, 500, HALF_PI_F,
                      {0.2f, 0.5f, 0.0f, 1.0f});
   }
 }
@@ -279,7 +279,7 @@ void DrawStage3Scenery() {
   const ObjectHandle m = floorPlaneModel;
   const Vector3 skyAt = {static_cast<float>(cameraPos.x + std::cos(cameraYaw) * 25600), 0,
                          static_cast<float>(cameraPos.z + std::sin(cameraYaw) * 25600)};
-  PlaceModel(m, skyAt, {42000, 0, 42000}, {static_cast<float>(GAME_PI_D / 2), static_cast<float>(-cameraYaw - HALF_PI), 0});
+  PlaceModel(m, skyAt, {42000, 0, 42000}, {HALF_PI_F, static_cast<float>(-cameraYaw - HALF_PI_D), 0});
   BlendMaterial(m, Kit::BLEND_ADD, 255);
   NearestFilter(m);
   GameKit::SetModelOpacity(m, 1.0f);

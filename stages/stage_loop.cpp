@@ -117,17 +117,6 @@ void UpdateAndDrawPlay(const StageCalls& calls) {
   UpdateMusic();
 }
 
-// The pause menu's verdict: -1 to go on, else the code the stage returns.
-int PauseMenuResult() {
-  const int result = RunPauseMenu();
-  if (result == SCENE_CONTINUE) return STAGE_FRAME_GO_ON;
-  if (result == SCENE_TITLE) {
-    ReloadCommonAssets();
-    return SCENE_TITLE;
-  }
-  return SCENE_QUIT;
-}
-
 // Talk frames until the script ends; a scene code when the stage ends on the way.
 int RunTalkPhase(const StageCalls& calls, bool opening) {
   for (;;) {
@@ -163,11 +152,40 @@ void ApplyAimMode() {
   }
 }
 
+bool BeginPlayFrame(int& startMs) {
+  if (!BeginFrame(startMs)) return false;
+  PollActionsStep();
+  return true;
+}
+
+int PauseMenuVerdict(int menuResult) {
+  switch (menuResult) {
+    case SCENE_CONTINUE:
+      return STAGE_FRAME_GO_ON;
+    case SCENE_NEXT:
+      return SCENE_NEXT;
+    case SCENE_TITLE:
+      ReloadCommonAssets();
+      return SCENE_TITLE;
+    default:
+      return SCENE_QUIT;
+  }
+}
+
+int FinishTalkFrame(bool (*runTalk)(), int (*runPauseMenu)(), int startMs) {
+  if (!runTalk()) return STAGE_TALK_ENDED;
+  if (const int paused = PauseMenuVerdict(runPauseMenu()); paused != STAGE_FRAME_GO_ON) return paused;
+  Kit::PresentFrame();
+  AdvanceCutsceneTimers();
+  if (EscHeld()) return SCENE_QUIT;
+  WaitFrameEnd(startMs);
+  return STAGE_FRAME_GO_ON;
+}
+
 const StageCalls& StageCallsOf(int stage) { return kStageCalls[(stage >= 0 && stage < 3) ? stage : 0]; }
 
 int RunStageTalkFrame(const StageCalls& calls, bool opening) {
-  if (!BeginFrame(frameStartMs)) return SCENE_QUIT;
-  PollActionsStep();
+  if (!BeginPlayFrame(frameStartMs)) return SCENE_QUIT;
   if (opening) {
     OrbitCameraDuringIntroTalk();
   } else {
@@ -182,23 +200,16 @@ int RunStageTalkFrame(const StageCalls& calls, bool opening) {
   UpdateDrawEffects();
   UpdateMusic();
   if (opening) PlayRequestedSound();
-  if (!calls.runTalk()) return STAGE_TALK_ENDED;
-  if (const int paused = PauseMenuResult(); paused != STAGE_FRAME_GO_ON) return paused;
-  Kit::PresentFrame();
-  AdvanceCutsceneTimers();
-  if (EscHeld()) return SCENE_QUIT;
-  WaitFrameEnd(frameStartMs);
-  return STAGE_FRAME_GO_ON;
+  return FinishTalkFrame(calls.runTalk, RunPauseMenu, frameStartMs);
 }
 
 int RunStagePlayFrame(const StageCalls& calls) {
-  if (!BeginFrame(frameStartMs)) return SCENE_QUIT;
-  PollActionsStep();
+  if (!BeginPlayFrame(frameStartMs)) return SCENE_QUIT;
   ApplyAimMode();
   UpdateAndDrawPlay(calls);
   if (stageCleared == 1) return STAGE_CLEARED;
   if (calls.pollsActionsTwice) PollActionsStep();
-  if (const int paused = PauseMenuResult(); paused != STAGE_FRAME_GO_ON) return paused;
+  if (const int paused = PauseMenuVerdict(RunPauseMenu()); paused != STAGE_FRAME_GO_ON) return paused;
 
   if (UpdatePlayerDownState()) {
     DrawFrameRate();

@@ -42,6 +42,17 @@ int RunStagePlayFrame(const StageCalls& calls);
 // The whole stage screen.
 int RunStage(const StageCalls& calls);
 
+// The head of a play or talk frame of a stage or the tutorial: the frame's start (false when
+// the window is closing or the keyboard cannot be read), then the action polling.
+bool BeginPlayFrame(int& startMs);
+// The pause menu's result as the verdict of the frame that opened it: STAGE_FRAME_GO_ON, or
+// the code the stage or the tutorial returns (the title item reloads the common set first).
+int PauseMenuVerdict(int menuResult);
+// The end of a talk frame of a stage or the tutorial, once its scene is drawn: the talk's
+// step (STAGE_TALK_ENDED on the frame the script ends, which is not presented), the pause
+// menu, then the frame is presented, the cutscene timers advance, Esc quits, and the wait.
+int FinishTalkFrame(bool (*runTalk)(), int (*runPauseMenu)(), int startMs);
+
 // The aim mode of the configuration, after the action polling of a play frame: held manual
 // aim, or a toggle that waits out 15 frames.
 void ApplyAimMode();

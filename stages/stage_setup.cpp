@@ -18,6 +18,7 @@
 #include "state/combat_pools.h"
 #include "state/effect_pools.h"
 #include "state/field_objects.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/screen_state.h"
 #include "state/shared_state.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.57079631765;
 constexpr int kArenaSize = 25600;
 
 int R(int n) { return Kit::RandomUpTo(n); }
@@ -42,18 +42,9 @@ void AttachMotion(ObjectHandle instance, ObjectHandle source, Index& attach, Len
 
 void PlacePlayerAndCamera() {
   particleSpeed = static_cast<double>(0.7f);
-  playerPos = Vector3{12800, 200, 6400};
+  PlacePlayerAtStart();
   previousPlayerPos = playerPos;
-  cameraYaw = kHalfPi;
-  savedCameraYaw = kHalfPi;
-  cameraPos = Vector3{12800, 700, 5400};
-  playerHeading = kHalfPi;
-  farClip = 51200;
-  cameraPitch = 0;
-  shakeActive = 0;
-  shakeAge = 0;
-  shakeStrength = 1;
-  nearClip = 200;
+  savedCameraYaw = HALF_PI_D;
 }
 
 namespace {
@@ -251,19 +242,7 @@ void PlaceStage1Decorations() {
 }
 
 void ResetPlayerMotionState() {
-  fallCounter = 0;
-  meleeStep = 0;
-  meleeFrame = 0;
-  dashState = 0;
-  playerMotionTime = 0;
-  playerState = 0;
-  playerStateAge = 0;
-  playerMotion = 0;
-  jumpState = 0;
-  dashStateAge = 0;
-  playerStamina = 100;
-  playerSpeed = 0;
-  playerHp = 100;
+  ResetPlayerMotion();
   playerVerticalSpeed = 0;
   platformRiseSpeed = 0;
 }
@@ -281,6 +260,9 @@ void ResetStageState() {
   ClearBossAndWeatherPools();
   ClearPlayerEffectPools();
   ClearFieldAndEnemyPools();
+  // A stage also forgets which model each enemy group drew with (the tutorial keeps it);
+  // every spawn writes it again.
+  for (EnemyGroup& group : enemyGroups) group.modelKind = 0;
   for (Chain& chain : chains) chain = Chain{};
   ResetTalkState();
   stageCleared = 0;

@@ -57,57 +57,23 @@ int frameStartMs = 0;
 
 bool PauseRequested() { return (actionBits & (1 << ACTION_PAUSE)) != 0; }
 
-// Head of a play or talk frame: keyboard, clock, clear, the action gate. False when the
-// keyboard cannot be read.
-bool BeginTutorialFrame() {
-  if (Kit::ReadKeyboardState(keyState) != 0) return false;
-  frameStartMs = Kit::GetMillisecondClock();
-  Kit::ClearRenderTarget();
-  PollActionsStep();
-  return true;
-}
-
-// The pause menu's verdict inside a play or talk frame: STAGE_FRAME_GO_ON, or the code the
-// tutorial returns.
-int PauseMenuVerdict() {
-  switch (RunTutorialPauseMenu()) {
-    case SCENE_CONTINUE:
-      return STAGE_FRAME_GO_ON;
-    case SCENE_NEXT:
-      return SCENE_NEXT;
-    case SCENE_TITLE:
-      ReloadCommonAssets();
-      return SCENE_TITLE;
-    default:
-      return SCENE_QUIT;
-  }
-}
-
 // One talk frame: STAGE_FRAME_GO_ON, STAGE_TALK_ENDED (the phase ends; nothing of this
 // frame is presented), or the code the tutorial returns. Enemies, bullets and shots stand
 // still; the heroine moves only under her physics.
 int RunTutorialTalkFrame() {
-  if (!BeginTutorialFrame()) return STAGE_TALK_ENDED;
+  if (!BeginPlayFrame(frameStartMs)) return STAGE_TALK_ENDED;
   UpdateGameplayCamera();
   DrawTutorialScenery();
   StepPlayerPhysics();
   UpdateDrawEffects();
   UpdateMusic();
-  if (!RunTutorialTalk()) return STAGE_TALK_ENDED;
-  if (const int paused = PauseMenuVerdict(); paused != STAGE_FRAME_GO_ON) return paused;
-  Kit::PresentFrame();
-  AdvanceCutsceneTimers();
-  if (EscHeld()) return SCENE_QUIT;
-  WaitFrameEnd(frameStartMs);
-  if (Kit::PumpMessages() != 0) return STAGE_TALK_ENDED;
-  return STAGE_FRAME_GO_ON;
+  return FinishTalkFrame(RunTutorialTalk, RunTutorialPauseMenu, frameStartMs);
 }
 
 // Talk frames until the block ends: STAGE_FRAME_GO_ON, or the code the tutorial returns.
-// A window closed during the talk is caught by the play frame that started it.
+// A window closed during the talk ends it; the next play frame then quits.
 int RunTutorialTalkPhase() {
   GameKit::SelectRenderTarget(-2);
-  if (Kit::PumpMessages() != 0) return STAGE_FRAME_GO_ON;
   for (;;) {
     const int result = RunTutorialTalkFrame();
     if (result == STAGE_TALK_ENDED) return STAGE_FRAME_GO_ON;
@@ -195,12 +161,9 @@ int RunTutorialPauseMenu() {
   int item = 0;
   Kit::SetDefaultFontSize(16);
   Kit::SetDefaultFontWeight(6);
-  if (Kit::PumpMessages() != 0) return SCENE_CONTINUE;
-
   for (;;) {
-    if (Kit::ReadKeyboardState(keyState) != 0) return SCENE_CONTINUE;
-    const int start = Kit::GetMillisecondClock();
-    Kit::ClearRenderTarget();
+    int start = 0;
+    if (!BeginFrame(start)) return SCENE_CONTINUE;
     PollActionsStep();
     DrawTutorialPauseMenu(backdrop, item);
     if (EscHeld()) return SCENE_QUIT;
@@ -228,12 +191,11 @@ int RunTutorialPauseMenu() {
     pauseDebounce += 1;
     if (pauseDebounce > kCounterWrap) pauseDebounce = 31;
     WaitFrameEnd(start);
-    if (Kit::PumpMessages() != 0) return SCENE_CONTINUE;
   }
 }
 
 int RunTutorialPlayFrame() {
-  if (!BeginTutorialFrame()) return SCENE_QUIT;
+  if (!BeginPlayFrame(frameStartMs)) return SCENE_QUIT;
   ApplyAimMode();
   UpdateAndDrawTutorialPlay();
   UpdateTutorialTask();
@@ -241,7 +203,7 @@ int RunTutorialPlayFrame() {
   if (talkActive == 1) {
     if (const int talk = RunTutorialTalkPhase(); talk != STAGE_FRAME_GO_ON) return talk;
   }
-  if (const int paused = PauseMenuVerdict(); paused != STAGE_FRAME_GO_ON) return paused;
+  if (const int paused = PauseMenuVerdict(RunTutorialPauseMenu()); paused != STAGE_FRAME_GO_ON) return paused;
   UpdatePlayerDownState();  // no retry menu: the tutorial goes on whatever it says
   DrawFrameRate();
   Kit::PresentFrame();
@@ -249,7 +211,6 @@ int RunTutorialPlayFrame() {
   successAge += 1;
   if (EscHeld()) return SCENE_QUIT;
   WaitFrameEnd(frameStartMs);
-  if (Kit::PumpMessages() != 0) return SCENE_QUIT;
   return STAGE_FRAME_GO_ON;
 }
 
@@ -259,7 +220,6 @@ int RunTutorial() {
   ResetTutorialState();
   frameCounter = kFirstFrame;
   GameKit::SelectRenderTarget(-2);
-  if (Kit::PumpMessages() != 0) return SCENE_QUIT;
   for (;;) {
     const int result = RunTutorialPlayFrame();
     if (result != STAGE_FRAME_GO_ON) return result;

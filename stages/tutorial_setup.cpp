@@ -14,6 +14,7 @@
 #include "stages/stage_assets.h"
 #include "stages/stage_setup.h"
 #include "state/asset_tables.h"
+#include "state/pi.h"
 #include "state/player_state.h"
 #include "state/screen_state.h"
 #include "state/shared_state.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr float HALF_PI = static_cast<float>(GAME_PI_D / 2);
 
 // The four walls on the arena's edges: position and rotation.
 struct Wall {
@@ -31,10 +31,10 @@ struct Wall {
   Vector3 rotation;
 };
 constexpr Wall kWalls[] = {
-    {{12800, 0, 25600}, {-HALF_PI, 0, 0}},
-    {{12800, 0, 0}, {HALF_PI, 0, 0}},
-    {{0, 0, 12800}, {0, 0, -HALF_PI}},
-    {{25600, 0, 12800}, {0, 0, HALF_PI}},
+    {{12800, 0, 25600}, {-HALF_PI_F, 0, 0}},
+    {{12800, 0, 0}, {HALF_PI_F, 0, 0}},
+    {{0, 0, 12800}, {0, 0, -HALF_PI_F}},
+    {{25600, 0, 12800}, {0, 0, HALF_PI_F}},
 };
 
 struct PictureLoad {

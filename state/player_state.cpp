@@ -66,3 +66,32 @@ int32_t lockedUnit = NO_LOCKED_UNIT;
 int32_t lockFlashAge;
 
 int32_t pauseDebounce;
+
+void PlacePlayerAtStart() {
+  playerPos = Vector3{12800, 200, 6400};
+  playerHeading = HALF_PI_D;
+  cameraYaw = HALF_PI_D;
+  cameraPitch = 0;
+  cameraPos = Vector3{12800, 700, 5400};
+  shakeStrength = 1;
+  shakeActive = 0;
+  shakeAge = 0;
+  farClip = 51200;
+  nearClip = 200;
+}
+
+void ResetPlayerMotion() {
+  fallCounter = 0;
+  meleeStep = 0;
+  meleeFrame = 0;
+  dashState = 0;
+  playerMotionTime = 0;
+  playerState = PLAYER_NORMAL;
+  playerStateAge = 0;
+  playerMotion = 0;
+  jumpState = 0;
+  dashStateAge = 0;
+  playerStamina = 100;
+  playerSpeed = 0;
+  playerHp = 100;
+}

@@ -37,6 +37,18 @@ enum PlayerMotion : int32_t {
   MOTION_STAND_UP = 21,
 };
 
+// The heroine's states (playerState). She steers, jumps, dashes and strikes only below
+// PLAYER_KNOCKBACK; from PLAYER_DOWN on nothing hurts her any more.
+enum PlayerStateValue : int32_t {
+  PLAYER_NORMAL = 0,
+  PLAYER_STAGGER = 1,
+  PLAYER_KNOCKBACK = 5,
+  PLAYER_FLYING_BACK = 6,
+  PLAYER_GETTING_UP = 7,
+  PLAYER_DOWN = 8,
+  PLAYER_FADING_OUT = 9,
+};
+
 // Player.
 extern Vector3 playerPos;
 extern Vector3 previousPlayerPos;
@@ -110,3 +122,11 @@ extern int32_t lockFlashAge;
 
 // Menus.
 extern int32_t pauseDebounce;
+
+// The start pose of a run, a stage and a boss retry: the heroine at (12800, 200, 6400)
+// facing into the arena, the camera behind her, unshaken, with the play's clip range.
+// Each start adds what else it resets.
+void PlacePlayerAtStart();
+// The heroine standing still at full HP and stamina: no fall, jump, dash, strike or hurt
+// under way, her motion at its start.
+void ResetPlayerMotion();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/kit_types.h"
+#include "state/pi.h"
 
 using Kit::FloatColor;
 using Kit::Matrix4x4;
@@ -10,11 +11,6 @@ using Kit::ObjectHandle;
 using Kit::Transform3x4;
 using Kit::Vector3;
 using Kit::Vector3D;
-
-// pi as the game's own code takes it: the float for float arithmetic, the double where
-// angles are computed in double (a float pi changes the last bits of those angles).
-constexpr float GAME_PI = 3.1415926353f;
-constexpr double GAME_PI_D = 3.1415926353;
 
 // Scene return codes.
 enum SceneCode : int32_t {

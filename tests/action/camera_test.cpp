@@ -1,9 +1,11 @@
 // The camera through the real play frame: the chase and its limits, the opening descent,
 // the yaw wrap, the shake, and the boss and talk orbits.
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
+#include "action/angles.h"
 #include "platform/services.h"
 #include "heroine_fixture.h"
 
@@ -59,6 +61,30 @@ TEST_F(Camera, YawGrowsPastPiWhileHeldAndWrapsOnTheFirstFrameLetGo) {
   Frame(Bit(ACTION_CAM_TURN_UP));
   EXPECT_DOUBLE_EQ(cameraYaw, held - 6.2831852706);
   EXPECT_LE(cameraYaw, kGamePi);
+}
+
+// A yaw or heading so large that a whole turn no longer changes it (in double, or in the
+// single precision the relative heading is kept in, from about 1.3e8 on) still comes into
+// -pi..pi, and the frame ends; an infinite one is left as it is.
+TEST_F(Camera, AnglesTooLargeForAWholeTurnStillWrapAndTheFrameEnds) {
+  struct Case {
+    double yaw, heading;
+  };
+  const Case cases[] = {{1e300, kHalfPi}, {-3e9, kHalfPi}, {0.0, 1.5e8}, {0.0, -4e9}, {2e17, -2e17}};
+  for (const Case& c : cases) {
+    cameraYaw = c.yaw;
+    playerHeading = c.heading;
+    Frame(0);
+    EXPECT_GE(cameraYaw, -kGamePi) << c.yaw;
+    EXPECT_LE(cameraYaw, kGamePi) << c.yaw;
+    EXPECT_GE(relativeHeading, -kGamePi) << c.heading;
+    EXPECT_LE(relativeHeading, kGamePi) << c.heading;
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(WrapAngleSingle(inf), inf);
+  EXPECT_EQ(WrapAngleSingle(-inf), -inf);
+  EXPECT_TRUE(std::isnan(WrapAngleSingle(std::numeric_limits<float>::quiet_NaN())));
+  EXPECT_EQ(WrapAngle(static_cast<double>(inf)), static_cast<double>(inf));
 }
 
 TEST_F(Camera, OpeningDescentFromEighteenThousandAboveOverTheFirst180Frames) {

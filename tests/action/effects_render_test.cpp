@@ -26,7 +26,7 @@
 #include "state/shared_state.h"
 #include "state/stage_state.h"
 #include "platform/image_codec.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 #include "tests/support/placeholder_fixture.h"
 #include "play_fixture.h"  // ZeroTable
 

@@ -11,7 +11,7 @@
 #include "state/stage_state.h"
 #include "tests/action/action_fixture.h"
 #include "tests/platform/kit_fixture.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "action/combat.h"
 #include "heroine_fixture.h"
+#include "state/player_state.h"
 
 namespace {
 

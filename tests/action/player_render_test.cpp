@@ -11,7 +11,7 @@
 #include "platform/services.h"
 #include "platform/test_driver.h"
 #include "heroine_fixture.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 #include "tests/support/placeholder_kit_test.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "archive/archive_manager.h"
 #include "archive/file_access.h"
 #include "platform/services.h"
-#include "tests/support/archive_writer.h"
+#include "tools/lib/archive_writer.h"
 
 inline std::vector<uint8_t> SampleData(size_t size, uint32_t seed) {
   // Text-like with repeats, so every coder has something to do, plus some noise.

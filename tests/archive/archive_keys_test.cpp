@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "tests/support/archive_writer.h"
+#include "tools/lib/archive_writer.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // archives and two loader threads reading one archive.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "archive/archive_manager.h"
@@ -269,6 +270,60 @@ TEST_F(ArchiveResolver, DamagedArchivesFallBackToThePlainFile) {
   std::vector<uint8_t> out;
   ASSERT_TRUE(ReadThroughVfs("Pack/x/file.bin", out));
   EXPECT_EQ(out, SampleData(5000, 9));
+}
+
+// A damaged archive is named on standard error once, with what is wrong with it, however
+// many of its entries are asked for and however often; the log keeps its line per failure.
+TEST_F(ArchiveResolver, DamagedArchiveIsNamedOnceOnStandardError) {
+  ArchiveWriter writer;
+  writer.AddFile("x/file.bin", SampleData(5000, 9), EntryCoding::HuffmanLz);
+  writer.AddFile("x/raw.bin", SampleData(300, 9), EntryCoding::Raw);
+  const std::vector<uint8_t> good = writer.Build();
+  const uint64_t entry = writer.LastLayout().fileTableOffset + writer.EntryOffset("x/file.bin");
+  using Edit = std::function<void(std::vector<uint8_t>&)>;
+  const struct {
+    const char* archive;
+    Edit cut;      // edits the archive bytes
+    Edit block;    // edits the decoded directory block
+    const char* why;
+  } cases[] = {
+      {"Half", [](auto& f) { f.resize(f.size() / 2); }, nullptr, "cut short"},
+      {"Header", [](auto& f) { f.resize(30); }, nullptr, "too short to hold an archive header"},
+      {"Tail", [](auto& f) { f.resize(f.size() - 7); }, nullptr, "directory block is damaged"},
+      {"Entry", nullptr, [&](auto& b) { PutLe(b, entry + 40, 1u << 30, 8); }, "cut short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    ArchiveWriterOptions options;
+    if (c.block) options.editDirectoryBlock = c.block;
+    std::vector<uint8_t> bytes = c.block ? writer.Build(options) : good;
+    if (c.cut) c.cut(bytes);
+    ASSERT_TRUE(WriteBytes(std::string(c.archive) + ".dat", bytes));
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 3; ++round) {
+      ShutdownArchiveManager();  // the archive is opened afresh each round
+      for (const char* path : {"/x/file.bin", "/x/raw.bin", "/x/file.bin", "/x/none.bin"}) {
+        Read(c.archive + std::string(path));
+      }
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string name = dir_ + "/" + c.archive + ".dat";
+    size_t lines = 0;
+    for (size_t at = err.find('\n'), from = 0; at != std::string::npos; from = at + 1, at = err.find('\n', from)) {
+      lines += 1;
+      const std::string line = err.substr(from, at - from);
+      EXPECT_NE(line.find(name), std::string::npos) << line;
+      EXPECT_NE(line.find(c.why), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, 1u) << err;
+  }
+  // A sound archive and a missing one say nothing.
+  ShutdownArchiveManager();
+  ASSERT_TRUE(WriteBytes("Good.dat", good));
+  testing::internal::CaptureStderr();
+  EXPECT_NE(Read("Good/x/raw.bin"), "<missing>");
+  EXPECT_EQ(Read("Missing/x/raw.bin"), "<missing>");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(ArchiveResolver, AnArchiveThatIsNoArchiveIsAMiss) {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "tests/support/huffman_encoder.h"
+#include "tools/lib/huffman_encoder.h"
 
 namespace {
 

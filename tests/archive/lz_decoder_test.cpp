@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "tests/support/lz_encoder.h"
+#include "tools/lib/lz_encoder.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/test_driver.h"
 #include "state/asset_tables.h"
 #include "tests/enemies/field_object_fixture.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 #include "tools/lib/placeholder_models.h"
 
 using namespace field_test;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/pi.h"
 #include "tests/enemies/field_object_fixture.h"
 
 using namespace field_test;
 
 namespace {
-constexpr double PI_D = 3.1415926353;
 constexpr Vector3 O = {12800, 10, 12800};
 }  // namespace
 

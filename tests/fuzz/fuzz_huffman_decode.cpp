@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive/huffman_decoder.h"
-#include "tests/support/huffman_encoder.h"
+#include "tools/lib/huffman_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

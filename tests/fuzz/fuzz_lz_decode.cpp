@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/lz_decoder.h"
-#include "tests/support/lz_encoder.h"
+#include "tools/lib/lz_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/fuzz/model_chain.h"
-#include "tests/support/lz_encoder.h"
+#include "tools/lib/lz_encoder.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 

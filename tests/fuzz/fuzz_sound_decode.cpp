@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/sound_decode.h"
-#include "tests/support/sound_writer.h"
+#include "tools/lib/sound_writer.h"
 
 // libvorbisfile 1.3.7 loses its small serial-number list when ov_open_callbacks gives up
 // on some damaged header pages (the failure path frees the rest of its state). That leak is

@@ -24,7 +24,7 @@
 #include "state/shared_state.h"
 #include "state/stage_state.h"
 #include "tests/support/game_run.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 #include "tests/support/story_bot.h"
 
 namespace {

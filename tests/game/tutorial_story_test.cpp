@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/file_access.h"
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
@@ -46,6 +47,9 @@ class TutorialStory : public ::testing::Test {
     Kit::TestDriver::SetPadCount(1);
     Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
     Kit::TestDriver::SetDrawingSuppressed(true);
+    // The game's own start reads its assets from the archives.
+    EnableArchives(1);
+    SetArchiveFileExtension("dat");
     Kit::SetScreenMode(1280, 720, 32, 60);
     ASSERT_EQ(Kit::InitializeKit(), 0);
     started_ = true;
@@ -56,6 +60,7 @@ class TutorialStory : public ::testing::Test {
     // again, from the 0 a fresh program has.
     frameCounter = 0;
     if (started_) Kit::ShutdownKit();
+    EnableArchives(0);
     Kit::TestDriver::SetDrawingSuppressed(false);
     Kit::TestDriver::Disable();
     fs::current_path(oldDir_);

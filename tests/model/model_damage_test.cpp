@@ -106,6 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
                [](auto& i) { uint32_t ks = ReadU32(i, 0xC8); i[ks] = 2; i[ks + 3] |= 0x01; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A list whose vertex type is none the format knows, as the writer's own description gives it
+// (stored as 0xFFFF): the writer sizes it as a free-count list and the reader refuses it.
+TEST_F(ModelTest, ListOfANegativeVertexTypeIsWrittenAndRefused) {
+  Description d = Sample();
+  d.meshes[0].lists[0].vertexType = -1;
+  Kit::ObjectHandle h = Kit::LoadModelFile(Write("type.mv1", WriteModelFile(d)).c_str());
+  EXPECT_EQ(h, -1);
+  EXPECT_NE(Log().find("unknown triangle list vertex type"), std::string::npos) << Log();
+  EXPECT_EQ(Kit::CountModelHandles(), 0);
+}
+
 TEST_F(ModelTest, RandomDamageNeverCrashes) {
   // Byte flips across the decoded image; whatever the reader decides, it must not touch
   // memory outside what it owns (the sanitizers watch) and must leave no stray handle.

@@ -18,7 +18,7 @@
 #include "platform/services.h"
 #include "platform/system.h"
 #include "tests/support/allocation_faults.h"
-#include "tests/support/model_writer.h"
+#include "tools/lib/model_writer.h"
 
 namespace model_test {
 

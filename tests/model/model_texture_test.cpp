@@ -3,7 +3,7 @@
 #include "platform/drawing.h"
 #include "tests/model/model_fixture.h"
 #include "tests/platform/kit_fixture.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 
 using namespace model_test;
 using namespace ModelWriter;

@@ -20,7 +20,7 @@
 #include "platform/text.h"
 #include "state/shared_types.h"
 #include "tests/platform/kit_fixture.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "platform/image_codec.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 
 namespace {
 

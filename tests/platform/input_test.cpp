@@ -131,6 +131,13 @@ TEST(KitClosed, ScriptedInputReadsAsItStands) {
   Kit::TestDriver::AdvanceClock(100);
   ASSERT_EQ(Kit::ReadKeyboardState(keys), 0);
   EXPECT_EQ(keys[0x2C], 0);
+  // With no message pass to end it, a tap is not kept: the pad reads as it stands.
+  Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
+  EXPECT_EQ(Kit::ReadPadBits(1), 0);
+  Kit::TestDriver::SetPadState(1, pad);
+  Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
+  EXPECT_EQ(Kit::ReadPadBits(1), 0);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0);
   Kit::TestDriver::Disable();
   EXPECT_EQ(Kit::ReadKeyboardState(keys), -1);
   EXPECT_EQ(keys[0x2C], 0);
@@ -171,4 +178,146 @@ TEST_F(KitTest, MissingPadReadsNeutral) {
   EXPECT_EQ(Kit::ReadPadRawState(0, s), -1);
   EXPECT_EQ(Kit::ReadPadRawState(17, s), -1);
   EXPECT_EQ(Kit::CountPads(), 0);
+}
+
+namespace {
+
+void PushKey(SDL_Scancode sc, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = sc;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+// A key let go before the first read that could see it: down and up in SDL's queue.
+void PushTap(SDL_Scancode sc) {
+  PushKey(sc, true);
+  PushKey(sc, false);
+}
+
+int ReadKey(int dik) {
+  uint8_t keys[256];
+  EXPECT_EQ(Kit::ReadKeyboardState(keys), 0);
+  return keys[dik];
+}
+
+}  // namespace
+
+// On a slow machine a quick tap goes down and up between two frames' reads. It reads as held
+// by every read of the next frame (the frame's key state and the action polling's own read
+// alike) and is gone after the next message pass; a tap between two reads of one frame shows
+// from the read after it. A key held across frames reads as before: held, then up at once.
+TEST_F(KitTest, AKeyTappedBetweenReadsReadsHeldUntilTheNextMessagePass) {
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(ReadKey(0x2C), 0);
+  PushTap(SDL_SCANCODE_Z);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  for (int read = 0; read < 3; ++read) EXPECT_EQ(ReadKey(0x2C), 1) << "read " << read << " of the frame";
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(ReadKey(0x2C), 0) << "the next frame";
+
+  // Tapped after the frame's reads: the next frame sees it.
+  PushTap(SDL_SCANCODE_ESCAPE);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(ReadKey(0x01), 1);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(ReadKey(0x01), 0);
+
+  // Tapped between two reads of one frame.
+  EXPECT_EQ(ReadKey(0x10), 0);
+  PushTap(SDL_SCANCODE_Q);
+  EXPECT_EQ(ReadKey(0x10), 1);
+  EXPECT_EQ(ReadKey(0x10), 1);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(ReadKey(0x10), 0);
+
+  // Held over two frames, let go within the second.
+  PushKey(SDL_SCANCODE_X, true);
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_EQ(Kit::PumpMessages(), 0);
+    EXPECT_EQ(ReadKey(0x2D), 1) << frame;
+  }
+  PushKey(SDL_SCANCODE_X, false);
+  EXPECT_EQ(ReadKey(0x2D), 0);
+}
+
+// The test driver's keys and pads are devices too: a key or pad button pressed and let go
+// again before the kit looks reads as a tap, for the frame.
+TEST_F(KitTest, ScriptedTapsBetweenTwoFramesReadAsATap) {
+  Kit::TestDriver::SetPadCount(1);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(ReadKey(0x2C), 0);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0);
+  Kit::PadRawState pressed = Kit::TestDriver::NeutralPadState();
+  pressed.buttons[1] = 0x80;
+  Kit::TestDriver::SetPadState(1, pressed);
+  Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
+  Kit::TestDriver::SetKey(0x2C, true);
+  Kit::TestDriver::SetKey(0x2C, false);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(ReadKey(0x2C), 1);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0x20);
+  Kit::PadRawState raw;
+  ASSERT_EQ(Kit::ReadPadRawState(1, raw), 0);
+  EXPECT_EQ(raw.buttons[1], 0x80) << "the raw read of the same frame";
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(ReadKey(0x2C), 0);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0);
+
+  // The pads are read only on some frames: a tap that no read looked at within the frame
+  // after it is forgotten, not reported long after.
+  Kit::TestDriver::SetPadState(1, pressed);
+  Kit::TestDriver::SetPadState(1, Kit::TestDriver::NeutralPadState());
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(Kit::ReadPadBits(1), 0);
+}
+
+// A real pad (SDL's virtual one here, with the test driver off): a button pressed and let go
+// while the game is between reads reaches SDL's queue as a down and an up event, and reads as
+// held, by the pad bits and the raw state alike, until the next message pass.
+TEST(KitPads, APadButtonTappedBetweenReadsReadsHeldUntilTheNextMessagePass) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  Kit::SetScreenMode(1280, 720, 32, 60);
+  ASSERT_EQ(Kit::InitializeKit(), 0);
+  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 16, 1);
+  if (device < 0) {
+    Kit::ShutdownKit();
+    GTEST_SKIP() << "no virtual pads in this SDL: " << SDL_GetError();
+  }
+  SDL_Joystick* joystick = SDL_JoystickOpen(device);
+  ASSERT_NE(joystick, nullptr);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  const int pad = Kit::CountPads();
+  ASSERT_GE(pad, 1);
+  EXPECT_EQ(Kit::ReadPadBits(pad), 0);
+
+  SDL_JoystickSetVirtualButton(joystick, 2, SDL_PRESSED);
+  SDL_JoystickUpdate();
+  SDL_JoystickSetVirtualButton(joystick, 2, SDL_RELEASED);
+  SDL_JoystickUpdate();
+  EXPECT_EQ(SDL_JoystickGetButton(joystick, 2), 0) << "already up";
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(Kit::ReadPadBits(pad), 0x10 << 2);
+  Kit::PadRawState raw;
+  ASSERT_EQ(Kit::ReadPadRawState(pad, raw), 0);
+  EXPECT_EQ(raw.buttons[2], 0x80);
+  ASSERT_EQ(Kit::PumpMessages(), 0);
+  EXPECT_EQ(Kit::ReadPadBits(pad), 0);
+
+  // Held across frames reads as before.
+  SDL_JoystickSetVirtualButton(joystick, 0, SDL_PRESSED);
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_EQ(Kit::PumpMessages(), 0);
+    EXPECT_EQ(Kit::ReadPadBits(pad), 0x10) << frame;
+  }
+  SDL_JoystickSetVirtualButton(joystick, 0, SDL_RELEASED);
+  EXPECT_EQ(Kit::ReadPadBits(pad), 0);
+
+  SDL_JoystickClose(joystick);
+  SDL_JoystickDetachVirtual(device);
+  Kit::ShutdownKit();
 }

@@ -10,7 +10,7 @@
 #include "platform/drawing.h"
 #include "platform/scene.h"
 #include "platform/sound.h"
-#include "tests/support/sound_writer.h"
+#include "tools/lib/sound_writer.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "platform/drawing.h"
 #include "platform/image_codec.h"
 #include "platform/scene.h"
-#include "tests/support/image_files.h"
-#include "tests/support/model_writer.h"
+#include "tools/lib/image_files.h"
+#include "tools/lib/model_writer.h"
 
 namespace mixed_scene {
 

@@ -21,7 +21,7 @@
 #include "tests/platform/kit_fixture.h"
 #include "tests/platform/mixed_scene.h"
 #include "tests/platform/picture_check.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 
 namespace {
 

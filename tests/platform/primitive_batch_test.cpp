@@ -19,7 +19,7 @@
 #include "tests/platform/kit_fixture.h"
 #include "tests/platform/mixed_scene.h"
 #include "tests/platform/picture_check.h"
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 
 // Allocations made on the calling thread, counted through the address sanitizer's
 // allocation hooks (the tests run under it; elsewhere the check is skipped).

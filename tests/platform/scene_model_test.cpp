@@ -222,6 +222,26 @@ TEST_F(SceneModelTest, MaterialBlendStrengthIsClampedAndOpacityApplies) {
   }
 }
 
+// Selecting the screen brings back the screen's own camera, under which a 1280 x 720 world
+// rectangle at z = 0 fills the view. A model drawn next is culled by that camera as it is
+// drawn by it, whatever camera was set before the selection.
+TEST_F(SceneModelTest, ModelDrawnRightAfterSelectingTheScreenIsCulledByTheScreensCamera) {
+  Description d = FacingQuad();
+  d.textures.clear();
+  d.materials[0].diffuseTextures.clear();
+  d.materials[0].emissive = {1, 1, 1, 1};
+  Kit::ObjectHandle h = Kit::LoadModelFile(WriteModel("screen.mv1", d).c_str());
+  ASSERT_GE(h, 0) << Log();
+  Kit::SetModelScale(h, {100, 100, 100});
+  Kit::SetModelPosition(h, {590, 310, 0});  // the screen's middle, far outside the view below
+  Kit::SetCameraLookAt({0, 20, -150}, {0, 0, 0});
+  ASSERT_EQ(Kit::SelectRenderTarget(-2), 0);
+  ASSERT_EQ(Kit::DrawModel(h), 0);
+  Picture pic = scene_test::Present();
+  EXPECT_GT(pic.At(640, 360).r, 200);
+  EXPECT_LT(pic.At(500, 360).r, 10);
+}
+
 TEST_F(SceneModelTest, EachDrawUsesTheSettingsAtItsCallAndUvScrollMovesTheTexture) {
   // Top half red, bottom half blue (a 1 x 2 picture), sampled without filtering.
   std::vector<uint8_t> pic = {'T', 'P', 'I', 'C', 1, 0, 0, 0, 2, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 255};

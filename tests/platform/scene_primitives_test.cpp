@@ -314,3 +314,39 @@ TEST_F(SceneTest, SelectingTheScreenAgainResetsTheCamera) {
   EXPECT_FLOAT_EQ(again.x, byDefault.x);
   EXPECT_FLOAT_EQ(again.y, byDefault.y);
 }
+
+// Blended drawing that writes no depth: clear texels and fragments behind what is already
+// drawn leave the picture exactly as it was, whatever the blend mode.
+TEST_F(SceneTest, BlendedDrawingWithoutDepthWritesLeavesHiddenAndClearPartsExactly) {
+  // Left texel clear (white with alpha 0), right texel opaque white: a billboard 400 wide
+  // and 200 high.
+  Kit::ObjectHandle img = scene_test::MakeTestImage(2, 1, {0xFFFFFF00, 0xFFFFFFFF});
+  const Vector3 at{0, 0, 1000};
+  for (int mode : {1, 2, 3}) {
+    // The picture before: a grey ground and a near red sphere in front of the billboard's
+    // right half, its depth written.
+    Kit::SetClearColor(60, 90, 120);
+    Kit::ClearRenderTarget();
+    Kit::EnableDepthWrite3D(1);
+    scene_test::TestBlend() = Kit::Scene::BlendTint{0, 255, 255, 255, 255, 0};
+    Emissive(0.8f, 0.1f, 0.1f);
+    Kit::DrawSphere({75, -25, 500}, 20, 16, 0xFFFFFF, 0xFFFFFF, 1);
+    const Vector3 sphere = Kit::ProjectWorldToScreen({75, -25, 500});
+    const Vector3 clearPart = Kit::ProjectWorldToScreen({-100, 0, 1000});
+    const Vector3 openPart = Kit::ProjectWorldToScreen({100, 60, 1000});
+    Picture before = scene_test::Present();
+
+    Kit::EnableDepthWrite3D(0);
+    scene_test::TestBlend() = Kit::Scene::BlendTint{mode, 200, 255, 255, 255, 0};
+    Kit::DrawBillboard(at, 0.5f, 0.5f, 400, 0, img, 1);
+    Picture after = scene_test::Present();
+    for (const Vector3& p : {sphere, clearPart}) {
+      const auto a = after.At(int(p.x), int(p.y)), b = before.At(int(p.x), int(p.y));
+      EXPECT_EQ(a.r, b.r) << "mode " << mode;
+      EXPECT_EQ(a.g, b.g) << "mode " << mode;
+      EXPECT_EQ(a.b, b.b) << "mode " << mode;
+    }
+    EXPECT_NE(after.At(int(openPart.x), int(openPart.y)).g, before.At(int(openPart.x), int(openPart.y)).g)
+        << "mode " << mode << ": the opaque texel over the ground shows";
+  }
+}

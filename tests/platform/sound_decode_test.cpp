@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/sound_decode.h"
-#include "tests/support/sound_writer.h"
+#include "tools/lib/sound_writer.h"
 
 using namespace Kit::SoundDecode;
 

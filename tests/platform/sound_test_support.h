@@ -14,7 +14,7 @@
 #include "platform/sound.h"
 #include "platform/sound_test_hooks.h"
 #include "tests/platform/kit_fixture.h"
-#include "tests/support/sound_writer.h"
+#include "tools/lib/sound_writer.h"
 
 class SoundKitTest : public KitTest {
  protected:

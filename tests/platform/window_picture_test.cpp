@@ -88,6 +88,33 @@ TEST(WindowPicture, FillsTheRealDrawableWithItsShapeKept) {
   }
 }
 
+// The drawable's size is asked of the window system (a round trip to the X server) at the
+// first present and after a window event, not at every frame.
+TEST(WindowPicture, DrawableSizeIsAskedAgainOnlyAfterAWindowEvent) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  Kit::TestDriver::Enable();
+  Kit::SetScreenMode(1280, 720, 32, 60);
+  ASSERT_EQ(Kit::InitializeKit(), 0);
+  const int64_t start = Kit::DrawableSizeQueries();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Kit::PresentFrame(), 0);
+  EXPECT_EQ(Kit::DrawableSizeQueries() - start, 1);
+  SDL_Event resized{};
+  resized.type = SDL_WINDOWEVENT;
+  resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  resized.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+  ASSERT_EQ(SDL_PushEvent(&resized), 1);
+  Kit::PumpMessages();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Kit::PresentFrame(), 0);
+  EXPECT_EQ(Kit::DrawableSizeQueries() - start, 2);
+  // A window scale the kit asks for counts as a change too.
+  Kit::SetWindowScale(1.0, 1.0);
+  ASSERT_EQ(Kit::PresentFrame(), 0);
+  EXPECT_EQ(Kit::DrawableSizeQueries() - start, 3);
+  Kit::ShutdownKit();
+  Kit::TestDriver::Disable();
+}
+
 // The fit of a picture into drawables of every shape, in the drawable's coordinates.
 TEST(WindowPicture, FitKeepsTheShapeAndCentres) {
   const struct {

@@ -1,3 +1,4 @@
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -63,6 +64,40 @@ TEST_F(KitTest, WindowScaleResizesTheWindow) {
   EXPECT_NEAR(Kit::GetWindowScale(), 1.5, 0.01);
   EXPECT_EQ(Kit::SetWindowScale(-2.0, -1.0), -1);
   EXPECT_NEAR(Kit::GetWindowScale(), 1.5, 0.01);
+}
+
+// A window larger than the room on its display is shrunk to fit, keeping its shape and a
+// whole number of pixels across, and the scale read back is the one in use; a window that
+// fits keeps its scale exactly.
+TEST_F(KitTest, WindowScaleIsFittedToTheDisplay) {
+  const struct {
+    int areaWidth, areaHeight;
+    double scale;
+    int wantWidth, wantHeight;
+  } cases[] = {
+      {1280, 680, 16.0, 1208, 680},   {1280, 680, 1.0, 1208, 680},     {1280, 680, 0.94375, 1208, 680},
+      {1280, 680, 0.5, 640, 360},     {1920, 1040, 1.5, 1848, 1040},   {1920, 1080, 1.5, 1920, 1080},
+      {1000, 2000, 2.0, 1000, 563},
+  };
+  for (const auto& c : cases) {
+    Kit::TestDriver::SetDisplayArea(c.areaWidth, c.areaHeight);
+    ASSERT_EQ(Kit::SetWindowScale(c.scale, -1.0), 0);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+    EXPECT_EQ(w, c.wantWidth) << c.areaWidth << "x" << c.areaHeight << " at " << c.scale;
+    EXPECT_EQ(h, c.wantHeight) << c.areaWidth << "x" << c.areaHeight << " at " << c.scale;
+    EXPECT_EQ(Kit::GetWindowScale(), c.wantWidth / 1280.0);
+    // The scale in use, set again, gives the same window.
+    ASSERT_EQ(Kit::SetWindowScale(Kit::GetWindowScale(), -1.0), 0);
+    SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+    EXPECT_EQ(w, c.wantWidth);
+    EXPECT_EQ(h, c.wantHeight);
+  }
+  // Without a display to fit to (the offscreen driver's is made up) the scale is kept.
+  Kit::TestDriver::SetDisplayArea(0, 0);
+  ASSERT_EQ(Kit::SetWindowScale(2.0, -1.0), 0);
+  EXPECT_EQ(Kit::GetWindowScale(), 2.0);
+  Kit::SetWindowScale(1.0, -1.0);
 }
 
 TEST(KitStart, FailsWhenNoVideoDriverCanStart) {

@@ -114,6 +114,69 @@ TEST_F(KeyConfigFile, ValuesAtTheirLimitsAndLfOnlyLinesRead) {
   EXPECT_TRUE(SameBinding(bindings[3], Binding{0, 0, 5, 0}));  // an axis direction is no index
 }
 
+// A formatted read takes any run of white space between fields: whatever the line ends,
+// all fifteen bindings read, and so do fields spread over lines or run together on one.
+TEST_F(KeyConfigFile, AnyWhiteSpaceBetweenFieldsReadsAllFifteen) {
+  struct Case {
+    const char* fieldGap;   // between two fields of a binding
+    const char* lineEnd;    // between two bindings
+    const char* why;
+  };
+  const Case cases[] = {
+      {"  ", " \r", "CR line ends"},
+      {"  ", "\n", "LF line ends"},
+      {"  ", " \r\n", "CR LF line ends"},
+      {" ", "\n\r\n\n", "blank lines between"},
+      {"\t", " ", "all on one line"},
+      {"\r\n", "\r\n", "every field on a line of its own"},
+  };
+  MakeFolder();
+  for (const Case& c : cases) {
+    std::string text;
+    for (int i = 0; i < ACTION_COUNT; ++i) {
+      text += std::string("PadNo = 1") + c.fieldGap + "DirectInputType = 7" + c.fieldGap + "SubInfo0 = " +
+              std::to_string(i + 10) + c.fieldGap + "SubInfo1 = 0" + c.lineEnd;
+    }
+    WriteBytes(PathOf("KeyConfig.ini"), text.data(), text.size());
+    std::memset(bindings, 0, sizeof(bindings));
+    ReadKeyConfigFile(PathOf("KeyConfig.ini"));
+    for (int i = 0; i < ACTION_COUNT; ++i) {
+      EXPECT_TRUE(SameBinding(bindings[i], Binding{1, 7, i + 10, 0})) << c.why << ", action " << i;
+    }
+  }
+}
+
+// White space padding the file past 64 KiB, before the bindings or between them, still
+// gives every binding; past the 1 MiB that is read at most, what lies beyond is not read.
+TEST_F(KeyConfigFile, PaddingPastSixtyFourKilobytesStillGivesTheBindings) {
+  std::string lines[ACTION_COUNT];
+  for (int i = 0; i < ACTION_COUNT; ++i) lines[i] = Line(2, 7, i, 0);
+  struct Case {
+    size_t before, between;
+    int readable;  // bindings that lie within the first MiB
+    const char* why;
+  };
+  const Case cases[] = {
+      {100 * 1024, 0, ACTION_COUNT, "100 KiB before"},
+      {0, 10 * 1024, ACTION_COUNT, "10 KiB after each line"},
+      {1000 * 1024, 0, ACTION_COUNT, "just under 1 MiB before"},
+      {0, 200 * 1024, 6, "200 KiB after each line"},
+      {2 * 1024 * 1024, 0, 0, "2 MiB before"},
+  };
+  MakeFolder();
+  for (const Case& c : cases) {
+    std::string text(c.before, ' ');
+    for (const std::string& line : lines) text += line + std::string(c.between, ' ');
+    WriteBytes(PathOf("KeyConfig.ini"), text.data(), text.size());
+    for (Binding& b : bindings) b = Binding{0, 7, 31, 0};
+    ReadKeyConfigFile(PathOf("KeyConfig.ini"));
+    for (int i = 0; i < ACTION_COUNT; ++i) {
+      const Binding expected = i < c.readable ? Binding{2, 7, i, 0} : Binding{0, 7, 31, 0};
+      EXPECT_TRUE(SameBinding(bindings[i], expected)) << c.why << ", action " << i;
+    }
+  }
+}
+
 TEST_F(KeyConfigFile, UnwritablePathReportsFailureAndKeepsBindings) {
   std::filesystem::create_directories(PathOf("KeyConfig.ini"));
   std::memcpy(bindings, DEFAULT_BINDINGS, sizeof(bindings));

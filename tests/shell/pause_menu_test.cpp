@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "services/key_bindings.h"
 #include "stages/pause_menus.h"
@@ -68,6 +69,26 @@ TEST_F(PauseMenu, BackToTitleFadesThenAddsTheScoreAndWritesTheSave) {
   EXPECT_EQ(saveData.accumulatedScore, 2234);
   ASSERT_TRUE(SaveWritten());
   EXPECT_EQ(SavedAccumulatedScore(), 2234);
+}
+
+// Both menus that bank the run's score stop the total at its ceiling.
+TEST_F(PauseMenu, BankedScoreStopsAtTheTotalsCeiling) {
+  constexpr int32_t kCeiling = std::numeric_limits<int32_t>::max();
+  for (const bool retry : {false, true}) {
+    saveData.accumulatedScore = kCeiling - 1000;
+    score = 1234;
+    pauseDebounce = 31;
+    if (retry) {
+      Script({{KEY_Z, 11, 12}});
+      EXPECT_EQ(RunRetryMenu(), SCENE_RESTART_STAGE);
+    } else {
+      Script({{KEY_DOWN, 11, 12}, {KEY_Z, 23, 24}});
+      EXPECT_EQ(RunPauseMenu(), SCENE_TITLE);
+    }
+    EXPECT_EQ(saveData.accumulatedScore, kCeiling) << (retry ? "retry" : "pause");
+    EXPECT_EQ(SavedAccumulatedScore(), kCeiling) << (retry ? "retry" : "pause");
+    EXPECT_EQ(score, 0);
+  }
 }
 
 TEST_F(PauseMenu, EscDuringTheFadeQuitsWithoutSaving) {

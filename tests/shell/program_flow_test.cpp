@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "platform/services.h"
 #include "services/key_bindings.h"
@@ -185,28 +186,122 @@ TEST_F(Program, EscDuringTheSplashWritesTheDefaultConfigAndEnds) {
   EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes());
 }
 
+// The scale read back from the window at the end is the one the boot applied: the saved
+// one when its window fits the display, 1.0 for one whose window would be under 320x180,
+// and the largest that fits for one too large. What is written back reads back as it is.
 TEST_F(Program, SavedWindowSettingsAreAppliedAtBoot) {
+  const struct {
+    double scale;
+    int areaWidth, areaHeight;  // the display's room for the window; 0: no display to fit
+    double inUse;
+  } cases[] = {
+      {0.5, 0, 0, 0.5},          {1.0 / 1280.0, 0, 0, 1.0},          {16.0, 1280, 680, 1208.0 / 1280.0},
+      {16.0, 1920, 1040, 1848.0 / 1280.0}, {1208.0 / 1280.0, 1280, 680, 1208.0 / 1280.0}, {1.0, 1920, 1040, 1.0},
+  };
   MakeFolder();
-  ConfigRecord saved{};
-  saved.talkScenes = 0;
-  saved.screenMode = SCREEN_MODE_WINDOW;
-  saved.aimMode = AIM_MODE_HOLD;
-  saved.bgmVolume = 0.25f;
-  saved.seVolume = 0.5f;
-  saved.windowScale = 0.5;
-  WriteBytes(PathOf("config.dat"), &saved, sizeof(saved));
-  SetFrameScript([](int64_t) { SetKey(0x01, true); });
-  EXPECT_EQ(WinMain(), 0);
-  // The scale read back from the window at the end is the one the boot applied.
-  EXPECT_EQ(ReadBytes(PathOf("config.dat")),
-            std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&saved), reinterpret_cast<uint8_t*>(&saved) + 32));
+  for (const auto& c : cases) {
+    ConfigRecord saved{};
+    saved.talkScenes = 0;
+    saved.screenMode = SCREEN_MODE_WINDOW;
+    saved.aimMode = AIM_MODE_HOLD;
+    saved.bgmVolume = 0.25f;
+    saved.seVolume = 0.5f;
+    saved.windowScale = c.scale;
+    for (int boot = 0; boot < 2; ++boot) {
+      WriteBytes(PathOf("config.dat"), &saved, sizeof(saved));
+      Kit::TestDriver::Enable();
+      Kit::TestDriver::SetDrawingSuppressed(true);
+      Kit::TestDriver::SetDisplayArea(c.areaWidth, c.areaHeight);
+      SetFrameScript([](int64_t) { SetKey(0x01, true); });
+      EXPECT_EQ(WinMain(), 0);
+      ConfigRecord written{};
+      const std::vector<uint8_t> bytes = ReadBytes(PathOf("config.dat"));
+      ASSERT_EQ(bytes.size(), sizeof(written));
+      std::memcpy(&written, bytes.data(), sizeof(written));
+      saved.windowScale = c.inUse;
+      EXPECT_EQ(std::memcmp(&written, &saved, sizeof(saved)), 0)
+          << c.scale << " on " << c.areaWidth << "x" << c.areaHeight << ", boot " << boot << ": wrote "
+          << written.windowScale;
+    }
+  }
 }
 
-TEST_F(Program, BootsAndQuitsOnTheRealKitWithEveryAssetMissing) {
+// Lit pixels of the last presented picture in rows top .. bottom - 1.
+size_t LitPixels(int top, int bottom) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!Kit::TestDriver::ReadPresentedPicture(rgba, w, h)) return 0;
+  size_t lit = 0;
+  for (int y = top; y < bottom && y < h; ++y) {
+    for (int x = 0; x < w; ++x) lit += rgba[(static_cast<size_t>(y) * w + x) * 4] > 128 ? 1 : 0;
+  }
+  return lit;
+}
+
+// Where the boot cannot read its pictures (here there is no data at all) the window says so
+// in text of its own, from the headline down to the command that makes a stand-in data set,
+// until Esc or the window's close; the program then ends as it always does.
+TEST_F(Program, WithoutItsDataTheWindowSaysWhereItLookedUntilEscOrClose) {
+  namespace fs = std::filesystem;
   FakeGameKit::Uninstall();  // the kit's own image, text and sound calls
-  QuitThroughTheTitleMenu(381);
+  const fs::path oldDir = fs::current_path();
+  const fs::path dir = fs::path(root_) / "no data here";
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  for (const bool byClose : {false, true}) {
+    SCOPED_TRACE(byClose ? "closed" : "Esc");
+    fs::remove(PathOf("config.dat"));
+    Kit::TestDriver::Enable();
+    static size_t headline, command;
+    static int64_t endAt;
+    static bool close;
+    headline = command = 0;
+    endAt = -1;
+    close = byClose;
+    SetFrameScript(
+        [](int64_t) {
+          // Once the text shows (after the loading screen), the player reads it and leaves.
+          if (endAt < 0 && PresentCount() % 4 == 1 && LitPixels(180, 220) > 300) {
+            headline = LitPixels(180, 220);
+            command = LitPixels(410, 440);
+            endAt = PresentCount() + 5;
+          }
+          if (endAt >= 0 && PresentCount() >= endAt) {
+            if (close) Kit::TestDriver::RequestWindowClose();
+            else SetKey(0x01, true);
+          }
+        },
+        1000);
+    EXPECT_EQ(WinMain(), 0);
+    EXPECT_GT(headline, 300u) << "the headline is drawn";
+    EXPECT_GT(command, 300u) << "the run command is drawn";
+    EXPECT_LE(PresentCount(), endAt + 1) << "the screen ends at once";
+    EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes()) << "an orderly end";
+  }
+  fs::current_path(oldDir);
+}
+
+// A settings file that cannot be written at the orderly end (a folder is in its place) is
+// reported on the notice before the window closes: the Esc that quit does not also close
+// the notice; it shows its message and ends on a fresh Esc.
+TEST_F(Program, ConfigThatCannotBeWrittenAtTheEndIsShownBeforeTheWindowCloses) {
+  std::filesystem::create_directories(PathOf("config.dat"));
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  // Esc held on the title from present 370 to 379, then pressed again at 460.
+  SetFrameScript([](int64_t) {
+    const int64_t p = PresentCount();
+    SetKey(0x01, (p >= 370 && p < 380) || p >= 460);
+  });
+  testing::internal::CaptureStderr();
   EXPECT_EQ(WinMain(), 0);
-  EXPECT_EQ(ReadBytes(PathOf("config.dat")), DefaultConfigBytes());
+  const std::string err = testing::internal::GetCapturedStderr();
+  const auto& texts = FakeGameKit::Get().texts;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Kit::Utf8ToCp932("コンフィグデータの書き出しに失敗しました。")),
+            texts.end());
+  EXPECT_EQ(PresentCount(), 461);
+  EXPECT_NE(err.find("Could not write " + PathOf("config.dat")), std::string::npos) << err;
+  EXPECT_NE(err.find("a folder of that name is in its place"), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::is_directory(PathOf("config.dat")));
 }
 
 TEST_F(Program, KitThatCannotStartEndsWithMinusOneWritingNothing) {
@@ -245,6 +340,39 @@ TEST_F(Program, ConfirmOnTheTitleOpensTheMenuAndItsQuitEndsTheProgram) {
   EXPECT_EQ(MenuPlaneLoads(), 5) << "the menu opened once";
   EXPECT_TRUE(StoryStages::Entered().empty());
   EXPECT_TRUE(std::filesystem::exists(PathOf("config.dat")));
+}
+
+// A key pressed and let go again between two frames' reads, as a quick tap falls on a slow
+// machine.
+void TapKeyBetweenFrames(int key) {
+  SetKey(key, true);
+  SetKey(key, false);
+}
+
+// Such a tap still counts: Esc on the title ends the program on the frame after it.
+TEST_F(Program, EscTappedBetweenTwoTitleFramesQuits) {
+  SetFrameScript([](int64_t) {
+    if (PresentCount() == 370) TapKeyBetweenFrames(KEY_ESCAPE);
+    if (PresentCount() > 400) Kit::TestDriver::RequestWindowClose();  // had the tap been lost
+  });
+  EXPECT_EQ(WinMain(), 0);
+  EXPECT_EQ(PresentCount(), 371);
+}
+
+// And taps of X, up and Z open the title menu, move to its quit item and choose it.
+TEST_F(Program, TapsBetweenFramesWorkTheTitleMenu) {
+  constexpr int64_t kTapAt = 361 + 5;
+  SetFrameScript([](int64_t) {
+    const int64_t menuFrame = PresentCount() - kTapAt - 1;
+    if (menuFrame == -1) TapKeyBetweenFrames(KEY_X);
+    if (menuFrame == 20) TapKeyBetweenFrames(KEY_UP);
+    if (menuFrame == 40) TapKeyBetweenFrames(KEY_Z);
+    if (menuFrame > 100) Kit::TestDriver::RequestWindowClose();  // had a tap been lost
+  });
+  EXPECT_EQ(WinMain(), 0);
+  EXPECT_EQ(MenuPlaneLoads(), 5) << "the menu opened once";
+  EXPECT_LT(PresentCount(), kTapAt + 1 + 60) << "quit was chosen";
+  EXPECT_TRUE(StoryStages::Entered().empty());
 }
 
 class Flow : public ScreenTest {
@@ -357,6 +485,18 @@ TEST_F(Flow, GameOverSequenceSavesShowsItsPictureAndReloads) {
   EXPECT_EQ(fake.releaseAllImages, 1);
   EXPECT_EQ(fake.releaseAllModels, 1);
   EXPECT_EQ(fake.imageLoads.at("Vyk/img/system/logo.png"), 1);
+}
+
+TEST_F(Flow, GameOverAddsToAFullTotalWithoutWrappingRound) {
+  ReadSaveFile();
+  saveData.accumulatedScore = std::numeric_limits<int32_t>::max();
+  score = 100;
+  Kit::TestDriver::SetDrawingSuppressed(true);
+  RunGameOverSequence();
+  Kit::TestDriver::SetDrawingSuppressed(false);
+  SaveRecord onDisk{};
+  std::memcpy(&onDisk, ReadBytes(PathOf("save.dat")).data(), sizeof(onDisk));
+  EXPECT_EQ(onDisk.accumulatedScore, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(Flow, ClosingTheWindowDuringGameOverSkipsTheReloadButKeepsTheSave) {

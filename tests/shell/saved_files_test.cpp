@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include <csignal>
@@ -126,6 +127,13 @@ TEST_F(SavedFiles, DamagedConfigNumbersFallBackToDefaults) {
       {1.0f, 0.0f, 0.0, 1.0f, 0.0f, 1.0},
       {0.5f, 0.5f, std::nan(""), 0.5f, 0.5f, 1.0},
       {0.5f, 0.5f, 1e9, 0.5f, 0.5f, 1.0},
+      // A window under 320x180 is no window: such a scale reads as 1.0, one just large
+      // enough reads as it is.
+      {0.5f, 0.5f, 1.0 / 1280.0, 0.5f, 0.5f, 1.0},
+      {0.5f, 0.5f, 0.2499, 0.5f, 0.5f, 1.0},
+      {0.5f, 0.5f, 0.25, 0.5f, 0.5f, 0.25},
+      {0.5f, 0.5f, -std::numeric_limits<double>::denorm_min(), 0.5f, 0.5f, 1.0},
+      {0.5f, 0.5f, 16.0, 0.5f, 0.5f, 16.0},
   };
   MakeFolder();
   for (const Case& c : cases) {
@@ -185,6 +193,58 @@ TEST_F(SavedFiles, WriteThatRunsOutOfRoomKeepsTheOldFileWhole) {
   EXPECT_EQ(entries, 1);
 }
 
+// A failed write says in the log, and on standard error, why it failed and what is left
+// at the file's path, truly for each case.
+TEST_F(SavedFiles, FailedWriteSaysWhatIsLeftInItsPlace) {
+  namespace fs = std::filesystem;
+  signal(SIGXFSZ, SIG_IGN);
+  const struct {
+    const char* name;
+    std::function<void(const std::string& file)> setUp;
+    const char* left;
+  } cases[] = {
+      {"too large to fit",
+       [](const std::string& file) {
+         WriteBytes(file, "old", 3);
+         rlimit small{};
+         getrlimit(RLIMIT_FSIZE, &small);
+         small.rlim_cur = 200;  // the 284-byte write fails part way; the log line fits
+         setrlimit(RLIMIT_FSIZE, &small);
+       },
+       "the previous file is kept"},
+      {"folder in its place", [](const std::string& file) { fs::create_directories(file); },
+       "a folder of that name is in its place"},
+      {"no folder to write in",
+       [this](const std::string&) {
+         fs::remove_all(root_ + "/KvoHX");
+         WriteBytes(root_ + "/KvoHX", "x", 1);  // a file where the folder would be made
+       },
+       "there was no previous file"},
+  };
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  for (const auto& c : cases) {
+    fs::remove_all(root_ + "/KvoHX");
+    Kit::SetLogPath(root_ + "/Log.txt");
+    fs::remove(root_ + "/Log.txt");
+    MakeFolder();
+    c.setUp(PathOf("save.dat"));
+    testing::internal::CaptureStderr();
+    const bool written = WriteSaveFile();
+    const std::string err = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    Kit::SetLogPath("");
+    EXPECT_FALSE(written) << c.name;
+    const std::vector<uint8_t> logBytes = ReadBytes(root_ + "/Log.txt");
+    const std::string log(logBytes.begin(), logBytes.end());
+    for (const std::string& text : {log, err}) {
+      EXPECT_NE(text.find("Could not write " + PathOf("save.dat") + ": "), std::string::npos) << c.name << ": " << text;
+      EXPECT_NE(text.find(c.left), std::string::npos) << c.name << ": " << text;
+    }
+  }
+  fs::remove(root_ + "/KvoHX");
+}
+
 TEST_F(SavedFiles, MissingSaveGivesDefaultsAndItsExactBytes) {
   MakeFolder();
   const std::time_t before = std::time(nullptr);
@@ -230,6 +290,22 @@ TEST_F(SavedFiles, SaveRoundTripsAndShortSaveKeepsTheRest) {
   EXPECT_EQ(saveData.stageHighScore[0], 9);
   EXPECT_EQ(saveData.stageHighScore[1], 2000);
   EXPECT_EQ(saveData.stageRank[0], RANK_S);
+}
+
+TEST_F(SavedFiles, AccumulatedScoreStopsAtTheEndsOfItsField) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t total, run, want;
+  } cases[] = {
+      {100, 1234, 1334}, {kMax, 100, kMax}, {kMax - 100, 100, kMax}, {kMax - 100, 101, kMax},
+      {kMax, kMax, kMax}, {5, -10, -5}, {kMin + 5, -10, kMin},
+  };
+  for (const auto& c : cases) {
+    saveData.accumulatedScore = c.total;
+    AddToAccumulatedScore(c.run);
+    EXPECT_EQ(saveData.accumulatedScore, c.want) << c.total << " + " << c.run;
+  }
 }
 
 TEST_F(SavedFiles, OutOfRangeRanksReadAsNoRank) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stages/boss_framework.h"
+#include "state/boss_states.h"
 #include "state/combat_pools.h"
 #include "state/field_objects.h"
 #include "state/stage_state.h"

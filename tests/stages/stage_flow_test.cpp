@@ -124,6 +124,9 @@ TEST_F(StageLoopTest, PauseFramesLeaveTheFrameCounterAlone) {
 TEST_F(StageLoopTest, AWholeStageFromOpeningTalkToResults) {
   for (const bool leaveByEsc : {false, true}) {
     config.talkScenes = 1;
+    // The last run's results are over: the loading frames before this stage's set-up must
+    // not take them for this run's and press Esc (a tap there counts).
+    stageCleared = 0;
     int endingTalkFrames = 0;
     bool resultsShown = false;
     bool fought = false;

@@ -8,8 +8,10 @@
 #include "action/player_hit.h"
 #include "stages/boss_framework.h"
 #include "stages/stage_setup.h"
+#include "state/boss_states.h"
 #include "state/combat_pools.h"
 #include "stage_loop_fixture.h"
+#include "state/player_state.h"
 
 namespace {
 
@@ -18,7 +20,8 @@ using Kit::TestDriver::PresentCount;
 constexpr int kBossFrames[3] = {10000, 10500, 10000};
 
 // The set-ups: stage index, the boss's frame, the music, the frame counter at 0 (stage 1's
-// too, whatever it was before) and where the ground decorations lie.
+// too, whatever it was before), the enemy groups cleared and where the ground decorations
+// lie.
 TEST_F(StageLoopTest, SetUpsPlaceTheBossFrameMusicAndDecorations) {
   struct Case {
     int stage;
@@ -33,6 +36,7 @@ TEST_F(StageLoopTest, SetUpsPlaceTheBossFrameMusicAndDecorations) {
     bossRecords[c.stage].active = 1;
     bossRecords[c.stage].state = 7;
     enemyGroups[5].active = 1;
+    enemyGroups[5].modelKind = 7;
     StageCallsOf(c.stage).setUp();
     EXPECT_EQ(stageIndex, c.stage);
     EXPECT_EQ(frameCounter, 0) << c.stage;
@@ -44,6 +48,7 @@ TEST_F(StageLoopTest, SetUpsPlaceTheBossFrameMusicAndDecorations) {
     EXPECT_EQ(stageCleared, 0);
     EXPECT_EQ(playerHp, 100);
     EXPECT_EQ(enemyGroups[5].active, 0);
+    EXPECT_EQ(enemyGroups[5].modelKind, 0) << "the tutorial's reset keeps it; a stage's does not";
     EXPECT_EQ(talkLine, 0);
     EXPECT_EQ(leftPortrait.mode, 2);
     for (const FieldDecor& d : fieldDecor) {

@@ -144,4 +144,30 @@ TEST_F(StageLoopTest, TutorialFromTheOptionsMenuReturnsByItsWayOut) {
   }
 }
 
+// A window closed in play ends the tutorial at once; closed during a talk block, the talk
+// ends, the play frame that started it is presented, and the next play frame quits.
+TEST_F(StageLoopTest, AClosedWindowEndsTheTutorialInPlayAndInATalk) {
+  struct Case {
+    const char* what;
+    bool inTalk;
+    int64_t presentsAfterClose;
+  };
+  for (const Case& c : {Case{"in play", false, 0}, Case{"in a talk", true, 1}}) {
+    config.tutorialPending = 1;
+    int talkPumps = 0;
+    int64_t closedAt = -1;
+    SetFrameScript([&](int64_t) {
+      if (closedAt >= 0) return;
+      const bool due = c.inTalk ? talkActive == 1 && ++talkPumps == 5 : talkActive == 0 && frameCounter == 330;
+      if (!due) return;
+      closedAt = Kit::TestDriver::PresentCount();
+      Kit::TestDriver::RequestWindowClose();
+    });
+    EXPECT_EQ(RunTutorial(), SCENE_QUIT) << c.what;
+    ASSERT_GE(closedAt, 0) << c.what;
+    EXPECT_EQ(Kit::TestDriver::PresentCount() - closedAt, c.presentsAfterClose) << c.what;
+    RestartKit();
+  }
+}
+
 }  // namespace

@@ -15,14 +15,16 @@ class Builder {
  public:
   std::vector<Asset> list;
 
-  void Picture(const std::string& path, int w, int h) {
+  void Picture(const std::string& path, int w, int h, bool clearGround = false) {
     Asset a;
     a.path = path;
     a.kind = AssetKind::Picture;
     a.width = w;
     a.height = h;
+    a.clearGround = clearGround;
     Add(a);
   }
+  void Overlay(const std::string& path, int w, int h) { Picture(path, w, h, true); }
   void Effect(const std::string& path) {
     Asset a;
     a.path = path;
@@ -167,7 +169,8 @@ void MusicRoomSet(Builder& b) {
 }
 
 void CommonStageSet(Builder& b) {
-  b.Picture("Vyk/img/back/site.png", 256, 256);
+  // The sight is drawn at twice its size about the screen's centre, over the heroine.
+  b.Overlay("Vyk/img/back/site.png", 256, 256);
   b.Picture("Vyk/3D_models/Backscreen/IMG_3593x.jpg", 1024, 512);
   b.Picture("Vyk/img/system/get_ready.png", 512, 128);
   b.Picture("Vyk/img/system/get_start.png", 512, 128);
@@ -179,7 +182,8 @@ void CommonStageSet(Builder& b) {
   b.Picture("Vyk/img/cheese.png", 64, 64);
   b.Picture("Vyk/img/cheese_gain.png", 384, 64);
   b.Picture("Vyk/img/perfect_elimin.png", 384, 64);
-  b.Picture("Vyk/3D_models/Floor/field_004.png", 256, 256);
+  // The floor grid, added over the ground across the arena: its frame makes the grid.
+  b.Overlay("Vyk/3D_models/Floor/field_004.png", 256, 256);
   b.Picture("Vyk/3D_models/Floor/block_001.png", 128, 128);
   b.Picture("Vyk/3D_models/Object/tex_bomb2.png", 128, 128);
   b.Picture("Vyk/img/effects/danger_zone.png", 256, 256);

@@ -29,6 +29,9 @@ struct Asset {
   std::string path;  // as the game passes it, e.g. "Vyk/img/system/logo.png"
   AssetKind kind = AssetKind::Picture;
   int width = 0, height = 0;  // pictures
+  // Pictures drawn over the play (the aim sight, the floor grid): only the frame and the
+  // name, on a clear ground, so that what is under them stays in view.
+  bool clearGround = false;
   int loopStartMs = -1;       // music: where the loop restarts, -1 none
   ModelShape shape = ModelShape::Solid;
 };

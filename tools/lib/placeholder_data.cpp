@@ -14,11 +14,11 @@
 #include <fstream>
 #include <mutex>
 
-#include "tests/support/image_files.h"
-#include "tests/support/sound_writer.h"
+#include "tools/lib/image_files.h"
+#include "tools/lib/sound_writer.h"
 #include "tools/lib/placeholder_models.h"
 
-#include "tests/support/archive_writer.h"
+#include "tools/lib/archive_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -139,11 +139,18 @@ class Lettering {
 
 Kit::RgbaImage MakePictureCard(const Asset& asset) {
   const uint32_t h = Hash(asset.path);
-  // A muted colour of its own per file, a lighter frame, and the name.
-  const uint8_t r = static_cast<uint8_t>(40 + (h & 0x7F));
-  const uint8_t g = static_cast<uint8_t>(40 + ((h >> 8) & 0x7F));
-  const uint8_t b = static_cast<uint8_t>(40 + ((h >> 16) & 0x7F));
-  Kit::RgbaImage picture = TestImages::Solid(asset.width, asset.height, r, g, b, 255);
+  // A muted colour of its own per file, a lighter frame, and the name; the heroine's and
+  // the bosses' model pictures in bright colours of their own (pink, orange), so that she
+  // and they stand out from the muted enemies and the field.
+  uint8_t r = static_cast<uint8_t>(40 + (h & 0x7F));
+  uint8_t g = static_cast<uint8_t>(40 + ((h >> 8) & 0x7F));
+  uint8_t b = static_cast<uint8_t>(40 + ((h >> 16) & 0x7F));
+  if (asset.path.rfind("Vyk/3D_models/Player/", 0) == 0) {
+    r = 255, g = 150, b = 220;
+  } else if (asset.path.rfind("Vyk/3D_models/Boss/", 0) == 0) {
+    r = 255, g = 140, b = 30;
+  }
+  Kit::RgbaImage picture = TestImages::Solid(asset.width, asset.height, r, g, b, asset.clearGround ? 0 : 255);
   const int border = std::max(1, std::min(asset.width, asset.height) / 32);
   for (int y = 0; y < asset.height; ++y) {
     for (int x = 0; x < asset.width; ++x) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tests/support/model_writer.h"
+#include "tools/lib/model_writer.h"
 
 namespace Placeholder {
 

@@ -1,4 +1,4 @@
-// Placeholder models in the binary model format, made with the model writer of the tests.
+// Placeholder models in the binary model format, made with the model writer.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tests/support/model_writer.h"
+#include "tools/lib/model_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/services.h"
-#include "tests/support/lz_encoder.h"
+#include "tools/lib/lz_encoder.h"
 
 namespace ModelWriter {
 
@@ -72,9 +72,12 @@ std::vector<uint32_t> FillWords(int a, int n) {
   return w;
 }
 
+// Bytes per vertex: the three fixed layouts, else (the free bone count, or a type the
+// format does not know) the free layout's size for the list's bone count.
 int VertexUnit(const TriangleList& l) {
   static const int units[3] = {32, 48, 64};
-  return l.vertexType < 3 ? units[l.vertexType] : (((l.maxBonesPerVertex + 4) * 8 + 15) & ~15);
+  if (l.vertexType >= 0 && l.vertexType < 3) return units[l.vertexType];
+  return ((l.maxBonesPerVertex + 4) * 8 + 15) & ~15;
 }
 
 int ValuesPerKey(int keyType) {

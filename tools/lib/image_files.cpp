@@ -1,4 +1,4 @@
-#include "tests/support/image_files.h"
+#include "tools/lib/image_files.h"
 
 #include <jpeglib.h>
 #include <png.h>

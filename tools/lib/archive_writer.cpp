@@ -1,4 +1,4 @@
-#include "tests/support/archive_writer.h"
+#include "tools/lib/archive_writer.h"
 
 #include <zlib.h>
 
@@ -6,8 +6,8 @@
 #include <deque>
 #include <filesystem>
 
-#include "tests/support/huffman_encoder.h"
-#include "tests/support/lz_encoder.h"
+#include "tools/lib/huffman_encoder.h"
+#include "tools/lib/lz_encoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/huffman_encoder.h"
+#include "tools/lib/huffman_encoder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-// Test tool: an LZ stream encoder (hash-chain matcher) producing streams the game's
+// Data tool: an LZ stream encoder (hash-chain matcher) producing streams the game's
 // decoder reads: literals, escaped literals, matches with every distance width, the long
 // length byte, and the repeated-distance form.
 #pragma once

@@ -1,4 +1,4 @@
-// Test tool: a Huffman stream encoder matching the game's decoder (bit-packed header of
+// Data tool: a Huffman stream encoder matching the game's decoder (bit-packed header of
 // sizes and delta-coded weights, code tree with fixed tie-breaks, code bits LSB first).
 // The tree is built here on its own, not with the decoder's builder.
 #pragma once

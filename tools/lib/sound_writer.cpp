@@ -1,4 +1,4 @@
-#include "tests/support/sound_writer.h"
+#include "tools/lib/sound_writer.h"
 
 #include <vorbis/vorbisenc.h>
 

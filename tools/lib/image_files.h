@@ -1,5 +1,5 @@
-// Test tools: encoders that make small picture files (PNG, JPEG, BMP, TGA) from RGBA8
-// pictures, and a few picture makers.
+// Data tools (the placeholder data and the tests): encoders that make small picture files
+// (PNG, JPEG, BMP, TGA) from RGBA8 pictures, and a few picture makers.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
-// Test sounds made at test time: WAV files in any of the sample formats the reader takes,
-// and Ogg Vorbis files encoded with libvorbisenc, with optional comments.
+// Sounds made by the data tools and the tests: WAV files in any of the sample formats the
+// reader takes, and Ogg Vorbis files encoded with libvorbisenc, with optional comments.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
-// Test tool: writes model files in the kit's binary model format from a plain description
-// (frames in a hierarchy, meshes with materials and textures, skinned meshes, shapes and
-// animations with key sets), using whichever of the format's encodings a test asks for.
+// Data tool (the placeholder data and the tests): writes model files in the kit's binary
+// model format from a plain description (frames in a hierarchy, meshes with materials and
+// textures, skinned meshes, shapes and animations with key sets), using whichever of the
+// format's encodings its caller asks for.
 // It shares no code with the game's reader.
 #pragma once
 #include <cstdint>

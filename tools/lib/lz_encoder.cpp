@@ -1,4 +1,4 @@
-#include "tests/support/lz_encoder.h"
+#include "tools/lib/lz_encoder.h"
 
 #include <algorithm>
 #include <array>

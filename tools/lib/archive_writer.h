@@ -1,7 +1,8 @@
-// Test tool: writes archive files the game reads, with real LZ and Huffman coding, every
-// entry coding and directory coding, the partial Huffman size K, nested folders, names in code
-// page 932, and hooks to damage the result. The key derivation and scrambling are done here
-// on their own (CRC-32 from zlib), not with the game's functions.
+// Data tool (the placeholder data and the tests): writes archive files the game reads, with
+// real LZ and Huffman coding, every entry coding and directory coding, the partial Huffman
+// size K, nested folders, names in code page 932, and hooks to damage the result. The key
+// derivation and scrambling are done here on their own (CRC-32 from zlib), not with the
+// game's functions.
 #pragma once
 #include <cstdint>
 #include <functional>
