@@ -391,6 +391,7 @@ Scene::LitVariant MeshVariant(const MeshRunState& s) {
   v.textured = s.textured != 0;
   v.textureAlpha = true;
   v.blendMode = s.blendMode;
+  v.specular = s.power > 0.0f;
   return v;
 }
 
@@ -441,7 +442,7 @@ void DrawMeshRun() {
 
 bool SameVariant(const Scene::LitVariant& a, const Scene::LitVariant& b) {
   return a.textured == b.textured && a.textureAlpha == b.textureAlpha && a.blendMode == b.blendMode &&
-         a.outline == b.outline;
+         a.outline == b.outline && a.specular == b.specular;
 }
 
 // Makes the shader's state that of the model being drawn in the variant's program, after

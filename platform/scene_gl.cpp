@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/draw_internal.h"
@@ -217,7 +218,6 @@ uniform vec4 u_matSpecular;
 uniform vec4 u_matEmissive;
 uniform float u_power;
 uniform vec4 u_globalAmbient;
-uniform int u_lightCount;
 uniform vec4 u_lightPos[MAX_LIGHTS];
 uniform vec4 u_lightDir[MAX_LIGHTS];
 uniform vec4 u_lightDiffuse[MAX_LIGHTS];
@@ -241,39 +241,17 @@ void main() {
   diffuse.a = u_outlineColor.a;
 #elif LIGHTING
   {
+#if LIGHT_COUNT > 0
     vec3 n = v_normal;
     float nl = length(n);
     n = nl > 1e-20 ? n / nl : vec3(0.0);
+#endif
+#if SPECULAR
     vec3 toEye = normalize(u_eye - v_worldPos);
+#endif
     vec3 sum = u_matEmissive.rgb + u_globalAmbient.rgb * u_matAmbient.rgb;
     vec3 spec = vec3(0.0);
-    for (int i = 0; i < u_lightCount; ++i) {
-      int type = int(u_lightPos[i].w + 0.5);
-      vec3 l;
-      float atten = 1.0;
-      if (type == 0) {
-        l = -normalize(u_lightDir[i].xyz);
-      } else {
-        vec3 d = u_lightPos[i].xyz - v_worldPos;
-        float dist = length(d);
-        if (dist > u_lightAtten[i].w) continue;
-        l = dist > 0.0 ? d / dist : vec3(0.0, 1.0, 0.0);
-        float den = u_lightAtten[i].x + u_lightAtten[i].y * dist + u_lightAtten[i].z * dist * dist;
-        atten = den > 0.0 ? 1.0 / den : 1.0;
-        if (type == 2) {
-          float rho = dot(normalize(u_lightDir[i].xyz), -l);
-          float cosOuter = u_lightSpot[i].x, cosInner = u_lightSpot[i].y;
-          if (rho <= cosOuter) continue;
-          if (rho < cosInner) atten *= (rho - cosOuter) / max(cosInner - cosOuter, 1e-6);
-        }
-      }
-      float ndl = max(dot(n, l), 0.0);
-      sum += atten * (u_lightAmbient[i].rgb * u_matAmbient.rgb + u_lightDiffuse[i].rgb * diffuse.rgb * ndl);
-      if (u_power > 0.0 && ndl > 0.0) {
-        vec3 h = normalize(l + toEye);
-        spec += atten * u_lightSpecular[i].rgb * specular.rgb * pow(max(dot(n, h), 0.0), u_power);
-      }
-    }
+    LIGHTS
     rgb = sum + spec;
   }
 #else
@@ -313,22 +291,101 @@ void main() {
 )";
 
 // The fragment shader comes in one program per combination of what a draw uses (lighting,
-// texture, texture alpha, fog, outline), each with only that code: a software renderer
-// runs a branch's code for every pixel, masked, whether it is taken or not.
-constexpr int kVariantLighting = 1, kVariantTexture = 2, kVariantTextureAlpha = 4, kVariantOutline = 8;
+// texture, texture alpha, fog, outline, specular highlights) and, when lit, of the lights'
+// kinds in order, each with only that code: a software renderer runs a branch's code and
+// a loop's body for every pixel, masked, whether it is taken or not.
+constexpr uint32_t kVariantLighting = 1, kVariantTexture = 2, kVariantTextureAlpha = 4, kVariantOutline = 8;
 constexpr int kVariantFogShift = 4;  // two bits: 0 no fog, 1 toward the fog colour, 2 toward black
-constexpr int kVariantKeepClear = 64;
-constexpr int kVariantCount = 128;
+constexpr uint32_t kVariantKeepClear = 64;
+constexpr uint32_t kVariantSpecular = 128;
+constexpr int kVariantLightsShift = 8;  // the lights' shape (LightShape), lit programs only
 
 struct LitProgram {
   GLuint program = 0;
   bool failed = false;
   Scene::ShaderLocations locations;
 };
-LitProgram litPrograms[kVariantCount];
+// Made as draws first ask for them; a node's address holds while the table grows.
+std::unordered_map<uint32_t, LitProgram> litPrograms;
+uint32_t lastProgramKey = ~0u;
+LitProgram* lastProgram = nullptr;
 
-std::string WithDefines(const char* body, int variant) {
+// The lights a lit draw takes, in the shader's order: the default light, then the others
+// as they were made, MAX_SHADER_LIGHTS at most. `f(index, record)`.
+template <typename F>
+void ForEachShaderLight(F f) {
+  int count = 0;
+  auto visit = [&](const LightRecord& r) {
+    if (count < Scene::MAX_SHADER_LIGHTS) f(count++, r);
+  };
+  if (scene.defaultLightOn) visit(scene.defaultLight);
+  lights.ForEach([&](ObjectHandle, const LightRecord& r) { visit(r); });
+}
+
+// How the shader lights by a light: 0 directional, 1 point, 2 spot. The type goes to the
+// shader as a float and is read back rounded, so any other type lights as a point.
+int ShaderLightKind(int type) {
+  const int t = static_cast<int>(static_cast<float>(type) + 0.5f);
+  return t == 0 ? 0 : (t == 2 ? 2 : 1);
+}
+
+// The lights' shape: their count in the low four bits, each one's kind in two bits above.
+uint32_t LightShape() {
+  uint32_t shape = 0;
+  ForEachShaderLight([&](int i, const LightRecord& r) {
+    shape = (shape & ~0xFu) | static_cast<uint32_t>(i + 1);
+    shape |= static_cast<uint32_t>(ShaderLightKind(r.type)) << (4 + 2 * i);
+  });
+  return shape;
+}
+
+// The shader code of the lights of a shape, one block per light in order: what a loop over
+// them would do, written out for each light's kind.
+std::string LightsCode(uint32_t shape) {
+  std::string code;
+  const int count = static_cast<int>(shape & 0xFu);
+  for (int i = 0; i < count; ++i) {
+    const int kind = static_cast<int>((shape >> (4 + 2 * i)) & 3u);
+    const std::string n = std::to_string(i);
+    code += "    {\n      vec3 l;\n      float atten = 1.0;\n      bool on = true;\n";
+    if (kind == 0) {
+      code += "      l = -normalize(u_lightDir[" + n + "].xyz);\n";
+    } else {
+      code += "      vec3 d = u_lightPos[" + n + "].xyz - v_worldPos;\n"
+              "      float dist = length(d);\n"
+              "      on = !(dist > u_lightAtten[" + n + "].w);\n"
+              "      l = dist > 0.0 ? d / dist : vec3(0.0, 1.0, 0.0);\n"
+              "      float den = u_lightAtten[" + n + "].x + u_lightAtten[" + n + "].y * dist + u_lightAtten[" + n +
+              "].z * dist * dist;\n"
+              "      atten = den > 0.0 ? 1.0 / den : 1.0;\n";
+    }
+    if (kind == 2) {
+      code += "      float rho = dot(normalize(u_lightDir[" + n + "].xyz), -l);\n"
+              "      float cosOuter = u_lightSpot[" + n + "].x, cosInner = u_lightSpot[" + n + "].y;\n"
+              "      on = on && !(rho <= cosOuter);\n"
+              "      if (rho < cosInner) atten *= (rho - cosOuter) / max(cosInner - cosOuter, 1e-6);\n";
+    }
+    code += "      if (on) {\n"
+            "        float ndl = max(dot(n, l), 0.0);\n"
+            "        sum += atten * (u_lightAmbient[" + n + "].rgb * u_matAmbient.rgb + u_lightDiffuse[" + n +
+            "].rgb * diffuse.rgb * ndl);\n"
+            "#if SPECULAR\n"
+            "        if (ndl > 0.0) {\n"
+            "          vec3 h = normalize(l + toEye);\n"
+            "          spec += atten * u_lightSpecular[" + n +
+            "].rgb * specular.rgb * pow(max(dot(n, h), 0.0), u_power);\n"
+            "        }\n"
+            "#endif\n"
+            "      }\n    }\n";
+  }
+  return code;
+}
+
+std::string WithDefines(const char* body, uint32_t variant) {
   std::string text(body);
+  const uint32_t shape = variant >> kVariantLightsShift;
+  const size_t lightsAt = text.find("    LIGHTS\n");
+  if (lightsAt != std::string::npos) text.replace(lightsAt, 11, LightsCode(shape));
   std::string defines = "#define MAX_BONES " + std::to_string(Scene::MAX_SHADER_BONES) + "\n#define MAX_LIGHTS " +
                         std::to_string(Scene::MAX_SHADER_LIGHTS) + "\n";
   defines += "#define LIGHTING " + std::to_string((variant & kVariantLighting) ? 1 : 0) + "\n";
@@ -337,13 +394,15 @@ std::string WithDefines(const char* body, int variant) {
   defines += "#define OUTLINE " + std::to_string((variant & kVariantOutline) ? 1 : 0) + "\n";
   defines += "#define FOG " + std::to_string((variant >> kVariantFogShift) & 3) + "\n";
   defines += "#define KEEP_CLEAR " + std::to_string((variant & kVariantKeepClear) ? 1 : 0) + "\n";
+  defines += "#define SPECULAR " + std::to_string((variant & kVariantSpecular) ? 1 : 0) + "\n";
+  defines += "#define LIGHT_COUNT " + std::to_string(shape & 0xFu) + "\n";
   size_t eol = text.find('\n');
   text.insert(eol + 1, defines);
   return text;
 }
 
 // Makes the program of a variant; false (logged) when it cannot be made.
-bool BuildProgram(int variant) {
+bool BuildProgram(uint32_t variant) {
   LitProgram& p = litPrograms[variant];
   GLuint vs = CompileGlShader(GL_VERTEX_SHADER, WithDefines(kVertexShader, variant).c_str(), "3D");
   GLuint fs = CompileGlShader(GL_FRAGMENT_SHADER, WithDefines(kFragmentShader, variant).c_str(), "3D");
@@ -388,7 +447,6 @@ bool BuildProgram(int variant) {
   l.matEmissive = u("u_matEmissive");
   l.power = u("u_power");
   l.globalAmbient = u("u_globalAmbient");
-  l.lightCount = u("u_lightCount");
   l.lightPos = u("u_lightPos");
   l.lightDir = u("u_lightDir");
   l.lightDiffuse = u("u_lightDiffuse");
@@ -405,10 +463,12 @@ bool BuildProgram(int variant) {
 }
 
 void DeletePrograms() {
-  for (LitProgram& p : litPrograms) {
-    if (p.program) glDeleteProgram(p.program);
-    p = LitProgram{};
+  for (auto& entry : litPrograms) {
+    if (entry.second.program) glDeleteProgram(entry.second.program);
   }
+  litPrograms.clear();
+  lastProgramKey = ~0u;
+  lastProgram = nullptr;
 }
 
 Vector3 Sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -424,9 +484,8 @@ void SetLightUniforms(const Scene::ShaderLocations& l) {
       spc[Scene::MAX_SHADER_LIGHTS][4], amb[Scene::MAX_SHADER_LIGHTS][4], att[Scene::MAX_SHADER_LIGHTS][4],
       spot[Scene::MAX_SHADER_LIGHTS][4];
   int count = 0;
-  auto add = [&](const LightRecord& r) {
-    if (count >= Scene::MAX_SHADER_LIGHTS) return;
-    int i = count++;
+  ForEachShaderLight([&](int i, const LightRecord& r) {
+    count = i + 1;
     pos[i][0] = r.position.x, pos[i][1] = r.position.y, pos[i][2] = r.position.z, pos[i][3] = float(r.type);
     Vector3 d = r.direction;
     if (Dot(d, d) == 0.0f) d = {0, 0, 1};
@@ -436,10 +495,7 @@ void SetLightUniforms(const Scene::ShaderLocations& l) {
     amb[i][0] = r.ambient.r, amb[i][1] = r.ambient.g, amb[i][2] = r.ambient.b, amb[i][3] = r.ambient.a;
     att[i][0] = r.atten0, att[i][1] = r.atten1, att[i][2] = r.atten2, att[i][3] = r.range;
     spot[i][0] = r.cosOuterHalf, spot[i][1] = r.cosInnerHalf, spot[i][2] = 1, spot[i][3] = 0;
-  };
-  if (scene.defaultLightOn) add(scene.defaultLight);
-  lights.ForEach([&](ObjectHandle, const LightRecord& r) { add(r); });
-  glUniform1i(l.lightCount, count);
+  });
   if (count > 0) {
     glUniform4fv(l.lightPos, count, &pos[0][0]);
     glUniform4fv(l.lightDir, count, &dir[0][0]);
@@ -893,11 +949,20 @@ const ShaderLocations* BeginLitDraw(bool lit, const LitVariant& v) {
   const bool lighting = lit && scene.lighting;
   const int fogMode = scene.fogOn ? (FogsToBlack(v.blendMode) ? 2 : 1) : 0;
   // An outline is drawn in its colour: lighting does not show in it.
-  int variant = (v.outline ? kVariantOutline : (lighting ? kVariantLighting : 0)) | (fogMode << kVariantFogShift);
+  uint32_t variant = (v.outline ? kVariantOutline : (lighting ? kVariantLighting : 0)) |
+                     (static_cast<uint32_t>(fogMode) << kVariantFogShift);
   if (v.textured) variant |= kVariantTexture | (v.textureAlpha ? kVariantTextureAlpha : 0);
   const bool blended = v.blendMode >= BLEND_ALPHA && v.blendMode <= BLEND_SUBTRACT;
   if (blended && !scene.depthWrite) variant |= kVariantKeepClear;
-  LitProgram& p = litPrograms[variant];
+  if (variant & kVariantLighting) {
+    if (v.specular) variant |= kVariantSpecular;
+    variant |= LightShape() << kVariantLightsShift;
+  }
+  if (variant != lastProgramKey) {
+    lastProgram = &litPrograms[variant];
+    lastProgramKey = variant;
+  }
+  LitProgram& p = *lastProgram;
   if (!p.program && (p.failed || !BuildProgram(variant))) return nullptr;
   glUseProgram(p.program);
   const ShaderLocations& l = p.locations;

@@ -106,7 +106,7 @@ enum Attribute : unsigned {
 struct ShaderLocations {
   int viewProj, view, skinMode, world, bones, uvRow0, uvRow1, outlinePixels, outlineWorld, viewportSize;
   int matDiffuse, matAmbient, matSpecular, matEmissive, power, globalAmbient;
-  int lightCount, lightPos, lightDir, lightDiffuse, lightSpecular, lightAmbient, lightAtten, lightSpot, eye;
+  int lightPos, lightDir, lightDiffuse, lightSpecular, lightAmbient, lightAtten, lightSpot, eye;
   int texture, fogColor, fogRange, outlineColor;
 };
 
@@ -117,6 +117,7 @@ struct LitVariant {
   bool textureAlpha = false;  // the texture's alpha multiplies the fragment's
   int blendMode = 0;          // BLEND_*: the fog's colour, and whether clear fragments count
   bool outline = false;       // a model's outline, in its colour
+  bool specular = false;      // the material's highlights show (a power above 0)
 };
 // Whether fog fades toward black under a blend mode (additive and subtractive drawing).
 bool FogsToBlack(int blendMode);

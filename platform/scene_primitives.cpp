@@ -157,6 +157,7 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
     variant.textured = run.texture != 0;
     variant.textureAlpha = run.textureAlpha;
     variant.blendMode = run.blendMode;
+    variant.specular = run.useMaterial && run.material.power > 0.0f;
     l = Scene::BeginLitDraw(run.lit, variant);
   }
   if (!l) {

@@ -2,7 +2,10 @@
 // the primitives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
 
 #include "platform/drawing.h"
 #include "platform/scene.h"
@@ -195,6 +198,114 @@ TEST_F(SceneTest, DirectionalPointAndSpotLights) {
   Kit::DrawSphere(centre, 200, 16, 0x00FF00, 0xFFFFFF, 1);
   pic = scene_test::Present();
   EXPECT_GT(pic.At(640, 360).g, 245);
+}
+
+// Each light adds its own share to a lit surface, highlights included, whatever the other
+// lights are, their kinds, their order, and whether they came before or after a draw of the
+// same frame. Every light is kept dim enough that no sum saturates.
+TEST_F(SceneTest, EachLightAddsItsOwnShareWhateverTheMixOrOrder) {
+  Kit::SetPrimitiveMaterial({{1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, 12});
+  enum Light { DIRECTIONAL, POINT, SPOT, FAR_POINT, LIGHT_KINDS };
+  auto make = [](Light light) {
+    switch (light) {
+      case DIRECTIONAL:
+        Kit::EnableDefaultLight(1);
+        Kit::MakeDefaultLightDirectional({1, -0.5f, 0.5f});
+        Kit::SetDefaultLightDiffuse({0.3f, 0.3f, 0.3f, 1});
+        break;
+      case POINT:
+        Kit::CreatePointLight({500, 100, 800}, 3000, 3.0f, 0, 0);
+        break;
+      case SPOT:
+        Kit::CreateSpotLight({0, 600, 900}, {0, -1, 0.2f}, 0.9f, 0.5f, 3000, 3.0f, 0, 0);
+        break;
+      case FAR_POINT:  // out of its range of the sphere: adds nothing
+        Kit::CreatePointLight({-3000, 0, 1000}, 500, 1, 0, 0);
+        break;
+      default:
+        break;
+    }
+  };
+  const Vector3 centre{0, 0, 1000};
+  auto draw = [&](std::initializer_list<Light> lights) {
+    Kit::EnableDefaultLight(0);
+    Kit::DeleteAllExtraLights();
+    for (Light l : lights) make(l);
+    Kit::ClearRenderTarget();
+    Kit::DrawSphere(centre, 300, 24, 0xFFFFFF, 0xFFFFFF, 1);
+    Picture pic = scene_test::Present();
+    Kit::EnableDefaultLight(0);
+    Kit::DeleteAllExtraLights();
+    return pic;
+  };
+  Picture alone[LIGHT_KINDS];
+  for (int l = 0; l < LIGHT_KINDS; ++l) alone[l] = draw({static_cast<Light>(l)});
+  // Every light shows on its own, but the one out of range.
+  for (Light l : {DIRECTIONAL, POINT, SPOT}) {
+    int brightest = 0;
+    for (int y = 0; y < 720; y += 4) {
+      for (int x = 0; x < 1280; x += 4) brightest = std::max(brightest, alone[l].At(x, y).r);
+    }
+    EXPECT_GT(brightest, 40) << "light " << l;
+  }
+
+  // The pictures of a mix against the sum of its lights' own, pixel by pixel (each picture
+  // rounds once, so a sum of n may be off by n).
+  auto expectSum = [&](const Picture& mixed, std::initializer_list<Light> lights, const char* what) {
+    int worst = 0;
+    for (int y = 0; y < 720; y += 2) {
+      for (int x = 0; x < 1280; x += 2) {
+        int sum = 0;
+        for (Light l : lights) sum += alone[l].At(x, y).g;
+        worst = std::max(worst, std::abs(std::min(sum, 255) - mixed.At(x, y).g));
+      }
+    }
+    EXPECT_LE(worst, static_cast<int>(lights.size())) << what;
+  };
+  expectSum(draw({DIRECTIONAL, POINT, SPOT}), {DIRECTIONAL, POINT, SPOT}, "all three");
+  expectSum(draw({SPOT, POINT}), {SPOT, POINT}, "spot before point");
+  expectSum(draw({POINT, FAR_POINT, SPOT}), {POINT, SPOT}, "one out of range between");
+  expectSum(draw({FAR_POINT, DIRECTIONAL}), {DIRECTIONAL}, "out of range first");
+
+  // A light made between two draws of one frame counts for the second draw only.
+  const Vector3 leftCentre{-900, 0, 1000};
+  Kit::ClearRenderTarget();
+  make(POINT);
+  Kit::DrawSphere(leftCentre, 300, 24, 0xFFFFFF, 0xFFFFFF, 1);
+  make(SPOT);
+  Kit::DrawSphere(centre, 300, 24, 0xFFFFFF, 0xFFFFFF, 1);
+  const Picture both = scene_test::Present();
+  Kit::DeleteAllExtraLights();
+  const Picture centreOnly = draw({POINT, SPOT});
+  make(POINT);
+  Kit::ClearRenderTarget();
+  Kit::DrawSphere(leftCentre, 300, 24, 0xFFFFFF, 0xFFFFFF, 1);
+  const Picture leftOnly = scene_test::Present();
+  Kit::DeleteAllExtraLights();
+  int differing = 0;
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      // The spheres lie apart on the screen: the left one ends before x 500.
+      const Picture::Rgb a = both.At(x, y), b = x < 500 ? leftOnly.At(x, y) : centreOnly.At(x, y);
+      if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+
+  // Without highlights (power 0) the picture is the diffuse light alone: darker where the
+  // highlight was, never brighter.
+  Kit::SetPrimitiveMaterial({{1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, 0});
+  const Picture matte = draw({POINT});
+  int darker = 0, brighter = 0;
+  for (int y = 0; y < 720; y += 2) {
+    for (int x = 0; x < 1280; x += 2) {
+      const int d = alone[POINT].At(x, y).g - matte.At(x, y).g;
+      darker += d > 8;
+      brighter += d < -1;
+    }
+  }
+  EXPECT_GT(darker, 0);
+  EXPECT_EQ(brighter, 0);
 }
 
 TEST_F(SceneTest, CapsuleCoversItsSegmentAndWireFrameLeavesInsideEmpty) {
