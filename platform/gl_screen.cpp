@@ -201,14 +201,20 @@ void PresentScreen() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   BeginProfiledDraw(TestDriver::DRAW_KIND_PRESENT);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
   // Scaled to the window with its shape kept, upright. GL counts rows from the bottom; the
   // centred rectangle is the same either way up but for an odd leftover row.
   const PictureRect r = FitPicture(w, h, screenW, screenH);
+  // Black bars where the picture leaves room; a picture that fills the window covers
+  // everything a clear would.
+  if (r.x > 0 || r.y > 0 || r.width < w || r.height < h) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // At its own size the picture is copied pixel for pixel.
+  const GLenum filter = r.width == screenW && r.height == screenH ? GL_NEAREST : GL_LINEAR;
   const int bottom = h - r.y - r.height;
   glBlitFramebuffer(0, 0, screenW, screenH, r.x, bottom, r.x + r.width, bottom + r.height, GL_COLOR_BUFFER_BIT,
-                    GL_LINEAR);
+                    filter);
   EndProfiledDraw();
   CaptureWindowPicture(w, h);
   SDL_GL_SwapWindow(window);

@@ -61,6 +61,10 @@ TEST(WindowPicture, FillsTheRealDrawableWithItsShapeKept) {
     Kit::ClearRenderTarget();
     Kit::SetBlendMode(0, 255);
     Kit::DrawRectangle(0, 0, 640, 360, Kit::MakePackedColor(255, 0, 0), 1);
+    // Lone pixels of odd colours: at its own size the window shows each as it is.
+    for (int x = 700; x < 1200; x += 7) {
+      Kit::DrawRectangle(x, 500 + x % 5, x + 1, 501 + x % 5, Kit::MakePackedColor(x % 251, 37, 255 - x % 199), 1);
+    }
     ASSERT_EQ(Kit::PresentFrame(), 0);
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
@@ -69,6 +73,16 @@ TEST(WindowPicture, FillsTheRealDrawableWithItsShapeKept) {
     EXPECT_EQ(height, static_cast<int>(720 * c.scaleY + 0.5)) << c.what;
     const Rect& r = c.picture;
     const auto at = [&](int x, int y) { return Pixel(rgba, width, x, y); };
+    if (r.w == 1280 && r.h == 720) {
+      std::vector<uint8_t> picture;
+      int pw = 0, ph = 0;
+      ASSERT_TRUE(Kit::TestDriver::ReadPresentedPicture(picture, pw, ph));
+      int differing = 0;
+      for (int y = 0; y < 720; ++y) {
+        for (int x = 0; x < 1280; ++x) differing += at(r.x + x, r.y + y) != Pixel(picture, pw, x, y);
+      }
+      EXPECT_EQ(differing, 0) << c.what << ": at its own size, pixel for pixel";
+    }
     EXPECT_EQ(at(r.x + 2, r.y + 2), kRed) << c.what << ": top left of the picture";
     EXPECT_EQ(at(r.x + r.w / 4, r.y + r.h / 4), kRed) << c.what;
     EXPECT_EQ(at(r.x + r.w - 3, r.y + r.h - 3), kGreen) << c.what << ": bottom right of the picture";
