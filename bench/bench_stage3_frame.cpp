@@ -18,7 +18,9 @@
 //
 // SceneFrame/scene:n/profile:0|1: scene n played the same way (the title and the tutorial
 // through their own screen loops, timed from one frame's start to the next with the GL
-// finished at each). Time is the median frame. With profile:1 every draw is waited for on
+// finished at each). Time is the median frame, thread_ms the median CPU time of the game's
+// thread in a frame (the update, our submission and the GL driver's work there; llvmpipe
+// rasterises on its own threads). With profile:1 every draw is waited for on
 // its own and counted by kind (Kit::TestDriver::SetDrawProfiling): per kind the counters
 // give <kind>_layers, the fragments that reached the picture in 1280x720 screens, and
 // <kind>_ms, the time less the cost of waiting for each draw on its own (wait_ms a draw,
@@ -29,7 +31,8 @@
 // FullScreenLayer: the calibration, a 1280x720 picture drawn with alpha blending over the
 // whole screen 16 times per frame: the time of one full-screen layer on this machine, so
 // that a frame's time divided by it reads as full-screen layers, a figure that holds
-// across machines.
+// across machines. FullScreenLayer3D/depth_test:0|1 is the same layer drawn as a billboard
+// in the 3D scene.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -44,6 +47,7 @@
 
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
+#include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/system.h"
 #include "platform/test_driver.h"
@@ -273,21 +277,29 @@ constexpr int kEscape = 0x01;
 // finished at both ends.
 struct FrameTimes {
   std::vector<double> ms;
+  std::vector<double> threadMs;  // CPU time of the game's thread in each frame
   Clock::time_point last;
+  double lastCpu = 0;
   bool started = false;
   void Mark() {
     glFinish();
     const Clock::time_point now = Clock::now();
-    if (started) ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    const double cpu = ThreadCpuMs();
+    if (started) {
+      ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+      threadMs.push_back(cpu - lastCpu);
+    }
     last = now;
+    lastCpu = cpu;
     started = true;
   }
-  double Median() const {
-    if (ms.empty()) return 0;
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
+  static double MedianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
   }
+  double Median() const { return MedianOf(ms); }
+  double ThreadMedian() const { return MedianOf(threadMs); }
 };
 
 FrameTimes times;
@@ -394,6 +406,7 @@ void SceneFrame(benchmark::State& state) {
     state.SetIterationTime(times.Median() / 1000.0);
   }
   state.counters["frames"] = static_cast<double>(times.ms.size());
+  state.counters["thread_ms"] = times.ThreadMedian();
   state.counters["draw_calls"] = drawCalls;
   if (profiling) {
     Kit::TestDriver::DrawKindFigures figures[Kit::TestDriver::DRAW_KIND_COUNT];
@@ -448,6 +461,37 @@ void FullScreenLayer(benchmark::State& state) {
 }
 
 BENCHMARK(FullScreenLayer)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same in the 3D scene: a billboard over the whole view, alpha-blended without depth
+// writes, with the depth test off or on. What a layer of effects or scenery costs at the
+// least, against the 2D figure above.
+void FullScreenLayer3D(benchmark::State& state) {
+  constexpr int kLayers = 16;
+  if (!OpenGame()) {
+    state.SkipWithError("the placeholder data set or the kit could not be had");
+    return;
+  }
+  Kit::TestDriver::SetDrawingSuppressed(false);
+  const ObjectHandle picture = Kit::CreateBlankImage(256, 256, 1);
+  Kit::SelectRenderTarget(-2);
+  Kit::SetCameraFieldOfView(1.0f);
+  Kit::SetCameraClipRange(10.0f, 10000.0f);
+  Kit::SetCameraLookAt({0, 0, 0}, {0, 0, 1000});
+  Kit::EnableDepthTest3D(state.range(0));
+  Kit::EnableDepthWrite3D(0);
+  Kit::SetBlendMode(Kit::BLEND_ALPHA, 128);
+  glFinish();
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kLayers; ++i) Kit::DrawBillboard({0, 0, 1000.0f - i}, 0.5f, 0.5f, 4000.0f, 0.0f, picture, 1);
+    Kit::FlushGraphicsBatch();
+    glFinish();
+    state.SetIterationTime(MsSince(start) / 1000.0 / kLayers);
+  }
+  Kit::SetBlendMode(Kit::BLEND_NONE, 255);
+  Kit::ReleaseHandle(picture);
+}
+BENCHMARK(FullScreenLayer3D)->ArgName("depth_test")->Arg(0)->Arg(1)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
