@@ -20,7 +20,9 @@
 // through their own screen loops, timed from one frame's start to the next with the GL
 // finished at each). Time is the median frame, thread_ms the median CPU time of the game's
 // thread in a frame (the update, our submission and the GL driver's work there; llvmpipe
-// rasterises on its own threads). With profile:1 every draw is waited for on
+// rasterises on its own threads) and cpu_ms that of the whole program, the renderer's
+// threads included: the work of a frame, which a busy machine inflates far less than the
+// wall time. With profile:1 every draw is waited for on
 // its own and counted by kind (Kit::TestDriver::SetDrawProfiling): per kind the counters
 // give <kind>_layers, the fragments that reached the picture in 1280x720 screens, and
 // <kind>_ms, the time less the cost of waiting for each draw on its own (wait_ms a draw,
@@ -80,12 +82,15 @@ double MsSince(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-// CPU time of the calling thread, in milliseconds.
-double ThreadCpuMs() {
+double CpuMs(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+// CPU time of the calling thread, in milliseconds.
+double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
+// CPU time of the whole program (the renderer's threads too), in milliseconds.
+double ProcessCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The seeded player: every 15 frames a new stick direction, camera turn and set of held
 // buttons (strike, shot, jump, dash), with shooting most of the time.
@@ -278,19 +283,22 @@ constexpr int kEscape = 0x01;
 struct FrameTimes {
   std::vector<double> ms;
   std::vector<double> threadMs;  // CPU time of the game's thread in each frame
+  std::vector<double> cpuMs;     // CPU time of the program in each frame
   Clock::time_point last;
-  double lastCpu = 0;
+  double lastCpu = 0, lastProcessCpu = 0;
   bool started = false;
   void Mark() {
     glFinish();
     const Clock::time_point now = Clock::now();
-    const double cpu = ThreadCpuMs();
+    const double cpu = ThreadCpuMs(), processCpu = ProcessCpuMs();
     if (started) {
       ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
       threadMs.push_back(cpu - lastCpu);
+      cpuMs.push_back(processCpu - lastProcessCpu);
     }
     last = now;
     lastCpu = cpu;
+    lastProcessCpu = processCpu;
     started = true;
   }
   static double MedianOf(std::vector<double> values) {
@@ -300,6 +308,7 @@ struct FrameTimes {
   }
   double Median() const { return MedianOf(ms); }
   double ThreadMedian() const { return MedianOf(threadMs); }
+  double CpuMedian() const { return MedianOf(cpuMs); }
 };
 
 FrameTimes times;
@@ -407,6 +416,7 @@ void SceneFrame(benchmark::State& state) {
   }
   state.counters["frames"] = static_cast<double>(times.ms.size());
   state.counters["thread_ms"] = times.ThreadMedian();
+  state.counters["cpu_ms"] = times.CpuMedian();
   state.counters["draw_calls"] = drawCalls;
   if (profiling) {
     Kit::TestDriver::DrawKindFigures figures[Kit::TestDriver::DRAW_KIND_COUNT];
