@@ -9,7 +9,7 @@ namespace Kit {
 
 namespace {
 // The batches holding vertices: one of any kind, or several all of one order-free kind.
-// There are only a few batches (sprites, pictures, shapes, model meshes).
+// There are only a few batches (sprites, the pictures' few, shapes, model meshes).
 constexpr int kMaxPending = 8;
 struct Pending {
   BatchFlush flush;

@@ -10,7 +10,8 @@
 // picture (and subtractive ones only take from it), each fragment by an amount that does
 // not depend on what is already there, so such runs of one kind may be held by several
 // batches at once (the effect planes and their sparks, drawn in turn, then make one run
-// each) and drawn out in any order.
+// each) and drawn out in any order. The pictures keep several batches for this alone:
+// order-free sparkles that switch between a few textures make one run per texture.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +136,8 @@ class DrawBatch {
   }
   bool Empty() const { return vertices_.Empty(); }
   const State& RunState() const { return state_; }
+  // The order-free kind the pending run was claimed with.
+  int RunKind() const { return kind_; }
   const GrowingBuffer<Vertex>& Vertices() const { return vertices_; }
   const GrowingBuffer<uint32_t>& Indices() const { return indices_; }
 

@@ -1,5 +1,5 @@
 // 3D primitives: billboards, spheres, capsules and triangles in space. Each call writes
-// its vertices straight into a batch (pictures and shapes each have one); a run of calls
+// its vertices straight into a batch (shapes have one, pictures a few); a run of calls
 // that share texture, blend mode, filter, material and kind is drawn with one GL call
 // (draw_batch.h). The draw tint and blend strength travel with each primitive's
 // vertices, so effects that fade or tint every particle differently still make one run.
@@ -58,19 +58,35 @@ struct PrimitiveRun {
 // A run never grows past this many vertices (the largest sphere has 34,452).
 constexpr size_t MAX_RUN_VERTICES = 1u << 18;
 
+// Sparkles often switch between a few pictures (a flare and its glow, drawn in turn).
+// While their runs are order-free (draw_batch.h) each picture's run is held in a batch of
+// its own, so that the switches draw nothing out. A run whose order matters uses the
+// first batch, and any other run is drawn out first.
+constexpr int PICTURE_BATCHES = 4;
+using PictureBatch = DrawBatch<PrimitiveRun, PictureVertex>;
+template <int I>
 void DrawPictureRun();
 void DrawShapeRun();
-DrawBatch<PrimitiveRun, PictureVertex> pictures(DrawPictureRun, MAX_RUN_VERTICES);
+const BatchFlush pictureFlush[PICTURE_BATCHES] = {DrawPictureRun<0>, DrawPictureRun<1>, DrawPictureRun<2>,
+                                                  DrawPictureRun<3>};
+PictureBatch pictures[PICTURE_BATCHES] = {{DrawPictureRun<0>, MAX_RUN_VERTICES},
+                                          {DrawPictureRun<1>, MAX_RUN_VERTICES},
+                                          {DrawPictureRun<2>, MAX_RUN_VERTICES},
+                                          {DrawPictureRun<3>, MAX_RUN_VERTICES}};
+// When each picture batch last took a run, for drawing out the one left longest.
+uint64_t pictureBatchUse[PICTURE_BATCHES] = {};
+uint64_t pictureBatchClock = 0;
 DrawBatch<PrimitiveRun, ShapeVertex> shapes(DrawShapeRun, MAX_RUN_VERTICES);
 bool batching = true;
 
-// What the quads of the pending run of pictures share, kept from quad to quad. The camera
-// cannot change while a run is pending (a camera, target or depth change draws the run out
-// first), so its axes are found once a run; the run's own state is compared only on the
-// parts a picture sets. Drawing the run out (DrawPictureRun) forgets both.
+// What the quads of the run the last picture went to share, kept from quad to quad. The
+// camera cannot change while runs are pending (a camera, target or depth change draws them
+// all out first), so its axes are found once; the run's own state is compared only on the
+// parts a picture sets. Drawing any run of pictures out (DrawPictureRun) forgets both.
 using Lanes = float __attribute__((vector_size(16)));
 struct PendingPictures {
   bool known = false;
+  int batch = 0;    // the picture batch holding the run
   Lanes right, up;  // x, y, z and 0
   unsigned texture = 0;
   bool textureAlpha = false;
@@ -231,6 +247,7 @@ void DrawRun(DrawBatch<PrimitiveRun, Vertex>& batch, const Attribute (&attribute
   {Scene::ATTR_WEIGHTS0, {0, 0, 0, 0}}, {Scene::ATTR_WEIGHTS1, {0, 0, 0, 0}},            \
       {Scene::ATTR_BONES0, {0, 0, 0, 0}}, {Scene::ATTR_BONES1, {0, 0, 0, 0}}
 
+template <int I>
 void DrawPictureRun() {
   static const Attribute attributes[] = {{Scene::ATTR_POSITION, 3, offsetof(PictureVertex, pos)},
                                          {Scene::ATTR_UV, 2, offsetof(PictureVertex, uv)},
@@ -239,7 +256,7 @@ void DrawPictureRun() {
   static const Constant constants[] = {{Scene::ATTR_NORMAL, {0, 0, 0, 1}},
                                        {Scene::ATTR_DIFFUSE, {1, 1, 1, 1}},
                                        {Scene::ATTR_SPECULAR, {1, 1, 1, 1}}};
-  DrawRun(pictures, attributes, constants, true);
+  DrawRun(pictures[I], attributes, constants, true);
   pendingPictures.known = false;
 }
 
@@ -359,6 +376,26 @@ SeenBlendTint seenBlendTint;
   return seen;
 }
 
+// The picture batch for a quad in `state` of the given kind: the one holding a run the quad
+// continues; for an order-free quad a free one, or else the one left longest, drawn out.
+int PictureBatchFor(const PrimitiveRun& state, int kind) {
+  int free = -1, oldest = -1;
+  for (int i = 0; i < PICTURE_BATCHES; ++i) {
+    const PictureBatch& batch = pictures[i];
+    if (batch.Empty()) {
+      if (free < 0) free = i;
+    } else if (batch.RunKind() == kind && batch.RunState() == state) {
+      return i;
+    } else if (oldest < 0 || pictureBatchUse[i] < pictureBatchUse[oldest]) {
+      oldest = i;
+    }
+  }
+  if (kind == ORDER_MATTERS) return 0;
+  if (free >= 0) return free;
+  pictureFlush[oldest]();
+  return oldest;
+}
+
 // Room for a quad that starts a run of pictures (or goes on with one the quad cannot simply
 // continue), with the run's camera axes found.
 [[gnu::noinline]] PictureVertex* StartPictureQuad(unsigned texture, bool alpha, const Scene::BlendTint& bt) {
@@ -368,7 +405,11 @@ SeenBlendTint seenBlendTint;
   state.textureAlpha = alpha;
   state.filter = bt.filter;
   state.blendMode = bt.mode;
-  PictureVertex* out = pictures.Append(state, 4, 0, OrderFreeKindOf(state.blendMode)).vertices;
+  const int kind = OrderFreeKindOf(state.blendMode);
+  const int batch = PictureBatchFor(state, kind);
+  PictureVertex* out = pictures[batch].Append(state, 4, 0, kind).vertices;
+  pictureBatchUse[batch] = ++pictureBatchClock;
+  run.batch = batch;
   if (!run.known) {
     // The camera of the current target, as the run will be drawn with it.
     Scene::SyncCameraWithDrawTarget();
@@ -394,8 +435,8 @@ SeenBlendTint seenBlendTint;
   const bool alpha = transparent != 0;
   PictureVertex* out;
   if (run.known && run.texture == texture && run.textureAlpha == alpha && run.filter == bt.filter &&
-      run.blendMode == bt.mode && pictures.HasRoom(4)) {
-    out = pictures.Continue(4).vertices;
+      run.blendMode == bt.mode && pictures[run.batch].HasRoom(4)) {
+    out = pictures[run.batch].Continue(4).vertices;
   } else {
     out = StartPictureQuad(texture, alpha, bt);
   }
@@ -417,7 +458,7 @@ SeenBlendTint seenBlendTint;
     std::memcpy(vertex + sizeof(p), &v[i], sizeof(float));
     std::memcpy(vertex + sizeof(p) + sizeof(float), &tint, sizeof(tint));
   }
-  EndPrimitive(DrawPictureRun);
+  EndPrimitive(pictureFlush[run.batch]);
 }
 
 const float kWholePicture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

@@ -1,11 +1,14 @@
 // Batched 3D primitives: runs of primitives that share their draw state are one GL draw,
-// every state change, model draw, 2D draw and target change ends a run, the picture is
-// the one drawing each primitive on its own gives, the frame's draw-call figure, and no
-// allocation per primitive once the buffers have grown.
+// every state change, model draw, 2D draw and target change ends a run (but order-free
+// runs of several pictures are held at once), the picture is the one drawing each
+// primitive on its own gives, the frame's draw-call figure, and no allocation per
+// primitive once the buffers have grown.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "model/model_draw.h"
@@ -44,6 +47,7 @@ class PrimitiveBatchTest : public KitTest {
     KitTest::SetUp();
     disc = Kit::CreateImageFromRgba(TestImages::SoftDisc(16));
     square = Kit::CreateImageFromRgba(TestImages::Quadrants(8, 8));
+    part = Kit::CreateImageFromRgba(TestImages::Solid(8, 8, 90, 160, 220, 200));
     Kit::SetCameraFieldOfView(1.0f);
     Kit::SetCameraLookAt({0, 0, -1000}, {0, 0, 0});
     Kit::EnableDepthTest3D(1);
@@ -64,12 +68,16 @@ class PrimitiveBatchTest : public KitTest {
       Kit::DrawBillboard({(i % 40) * 20.0f - 400, (i / 40) * 20.0f - 200, 0}, 0.5f, 0.5f, 16, i * 0.1f, image, 1);
     }
   }
+  // Sparkles switching between the given pictures with each one.
+  void SparklesInTurn(int count, std::initializer_list<Kit::ObjectHandle> images) {
+    for (int i = 0; i < count; ++i) Sparkles(1, images.begin()[i % images.size()]);
+  }
   void Capsules(int count) {
     for (int i = 0; i < count; ++i) {
       Kit::DrawCapsule({i * 10.0f - 300, -100, 0}, {i * 10.0f - 290, 100, 50}, 8, 1 + i % 3, 0xFFFFFF, 0xFFFFFF, 1);
     }
   }
-  Kit::ObjectHandle disc = -1, square = -1;
+  Kit::ObjectHandle disc = -1, square = -1, part = -1;
 };
 
 TEST_F(PrimitiveBatchTest, ARunOfPrimitivesSharingTheirStateIsOneDraw) {
@@ -188,6 +196,57 @@ TEST_F(PrimitiveBatchTest, ARunOfPrimitivesSharingTheirStateIsOneDraw) {
          t.Sparkles(10, t.disc);
        },
        3},
+      {"pictures in turn, additive with depth writes off: one run each",
+       [](PrimitiveBatchTest& t) { t.SparklesInTurn(30, {t.disc, t.square, t.part}); }, 3},
+      {"pictures in turn, subtractive with depth writes off: one run each",
+       [](PrimitiveBatchTest& t) {
+         Kit::SetBlendMode(Kit::BLEND_SUBTRACT, 255);
+         t.SparklesInTurn(30, {t.disc, t.square});
+       },
+       2},
+      {"filters in turn, additive",
+       [](PrimitiveBatchTest& t) {
+         for (int i = 0; i < 20; ++i) {
+           Kit::SetTextureFilter(i % 2);
+           t.Sparkles(1, t.disc);
+         }
+       },
+       2},
+      {"pictures in turn, alpha-blended: each switch draws the run out",
+       [](PrimitiveBatchTest& t) {
+         Kit::SetBlendMode(Kit::BLEND_ALPHA, 200);
+         t.SparklesInTurn(20, {t.disc, t.square});
+       },
+       20},
+      {"pictures in turn, additive with depth writes on: each switch draws the run out",
+       [](PrimitiveBatchTest& t) {
+         Kit::EnableDepthWrite3D(1);
+         t.SparklesInTurn(20, {t.disc, t.square});
+       },
+       20},
+      {"pictures in turn with an alpha-blended sparkle in between",
+       [](PrimitiveBatchTest& t) {
+         t.SparklesInTurn(10, {t.disc, t.square});
+         Kit::SetBlendMode(Kit::BLEND_ALPHA, 200);
+         t.Sparkles(1, t.disc);
+         Kit::SetBlendMode(Kit::BLEND_ADD, 255);
+         t.SparklesInTurn(10, {t.disc, t.square});
+       },
+       5},
+      {"additive then subtractive pictures in turn",
+       [](PrimitiveBatchTest& t) {
+         t.SparklesInTurn(10, {t.disc, t.square});
+         Kit::SetBlendMode(Kit::BLEND_SUBTRACT, 255);
+         t.SparklesInTurn(10, {t.disc, t.square});
+       },
+       4},
+      {"pictures in turn and shapes in between, additive",
+       [](PrimitiveBatchTest& t) {
+         t.SparklesInTurn(10, {t.disc, t.square});
+         t.Capsules(3);
+         t.SparklesInTurn(10, {t.disc, t.square});
+       },
+       3},
       {"2D drawing in between",
        [](PrimitiveBatchTest& t) {
          t.Sparkles(10, t.disc);
@@ -257,6 +316,113 @@ TEST_F(PrimitiveBatchTest, BatchedRunsDrawTheSamePictureAsOneDrawPerPrimitive) {
   EXPECT_GT(c.drawn, 100000u);  // the scene covers a good part of the screen
   EXPECT_GT(oneByOne, 400);   // 300 sparkles, 40 quads, 30 billboards, 10 capsules ...
   EXPECT_LT(batched, oneByOne / 4);
+}
+
+// Order-free runs of several pictures are held at once and drawn out in whatever order:
+// the picture is the one drawing each billboard on its own gives, to the bit, and the draws
+// fall. Runs whose order can show keep it: the fixture's wrong order shows in the picture.
+TEST_F(PrimitiveBatchTest, PicturesInTurnDrawTheSamePictureAsOneDrawPerBillboard) {
+  // Six pictures, more than the order-free runs held at once.
+  std::vector<Kit::ObjectHandle> six = {disc, square};
+  for (int k = 0; k < 4; ++k) {
+    six.push_back(Kit::CreateImageFromRgba(TestImages::Solid(8, 8, static_cast<uint8_t>(40 + k * 50),
+                                                             static_cast<uint8_t>(220 - k * 40),
+                                                             static_cast<uint8_t>(90 + k * 30),
+                                                             static_cast<uint8_t>(120 + k * 40))));
+  }
+  const std::vector<Kit::ObjectHandle> two = {disc, square};
+  // Billboards i from `from` to `to` crowding the middle of the screen, each nearer than the
+  // one before, strength and tint changing with each, the picture with every third one
+  // (picture i / 3 % pictures.size()); `keep` picks which are drawn.
+  auto crowd = [](int mode, int from, int to, const std::vector<Kit::ObjectHandle>& pictures,
+                  const std::function<bool(int)>& keep = nullptr) {
+    for (int i = from; i < to; ++i) {
+      if (keep && !keep(i)) continue;
+      Kit::SetBlendMode(mode, 60 + (i * 37) % 190);
+      Kit::SetDrawTint(255 - (i * 11) % 120, 140 + (i * 23) % 116, 255 - (i * 7) % 160);
+      const float t = i * 0.7f;
+      Kit::DrawBillboard({std::cos(t) * (20 + i % 60), std::sin(t) * (30 + i % 50), 400 - i * 2.0f}, 0.5f, 0.5f,
+                         120 + (i % 5) * 10, t, pictures[static_cast<size_t>(i / 3) % pictures.size()], 1);
+    }
+  };
+  auto alphaCover = [&] {
+    Kit::SetBlendMode(Kit::BLEND_ALPHA, 190);
+    Kit::SetDrawTint(255, 255, 255);
+    Kit::DrawBillboard({0, 0, 0}, 0.5f, 0.5f, 200, 0.3f, six[3], 1);
+  };
+  // Of two pictures, the billboards showing the first and those showing the second.
+  auto first = [](int i) { return i / 3 % 2 == 0; };
+  auto second = [](int i) { return i / 3 % 2 == 1; };
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+    int mostDraws;                     // batched
+    std::function<void()> wrongOrder;  // what a batching that lost the order would draw
+  } cases[] = {
+      {"additive, two pictures in turn", [&] { crowd(Kit::BLEND_ADD, 0, 200, two); }, 2, nullptr},
+      {"additive then subtractive, two pictures in turn",
+       [&] {
+         crowd(Kit::BLEND_ADD, 0, 100, two);
+         crowd(Kit::BLEND_SUBTRACT, 100, 200, two);
+       },
+       4, nullptr},
+      {"additive, two filters in turn",
+       [&] {
+         for (int i = 0; i < 100; ++i) {
+           Kit::SetTextureFilter(i % 2);
+           crowd(Kit::BLEND_ADD, i, i + 1, {square});
+         }
+       },
+       2, nullptr},
+      {"additive, six pictures in turn", [&] { crowd(Kit::BLEND_ADD, 0, 120, six); }, 40, nullptr},
+      {"additive, two pictures in turn, an alpha-blended billboard in between",
+       [&] {
+         crowd(Kit::BLEND_ADD, 0, 100, two);
+         alphaCover();
+         crowd(Kit::BLEND_ADD, 100, 200, two);
+       },
+       5,
+       [&] {
+         crowd(Kit::BLEND_ADD, 0, 200, two, first);
+         crowd(Kit::BLEND_ADD, 0, 200, two, second);
+         alphaCover();
+       }},
+      {"additive with depth writes on, two pictures in turn",
+       [&] {
+         Kit::EnableDepthWrite3D(1);
+         crowd(Kit::BLEND_ADD, 0, 100, two);
+       },
+       34,
+       [&] {
+         Kit::EnableDepthWrite3D(1);
+         crowd(Kit::BLEND_ADD, 0, 100, two, first);
+         crowd(Kit::BLEND_ADD, 0, 100, two, second);
+       }},
+  };
+  Kit::SetClearColor(30, 40, 50);
+  Kit::EnableFog(0);
+  auto picture = [&](bool batched, const std::function<void()>& draw, int& draws) {
+    Kit::Scene::SetPrimitiveBatching(batched);
+    Kit::SetTextureFilter(1);
+    Kit::EnableDepthTest3D(1);
+    Kit::EnableDepthWrite3D(0);
+    Kit::ClearRenderTarget();
+    draw();
+    return picture_check::PresentAndRead(draws);
+  };
+  for (const Case& c : cases) {
+    int oneByOne = 0, batched = 0, unused = 0;
+    const std::vector<uint8_t> reference = picture(false, c.draw, oneByOne);
+    const std::vector<uint8_t> result = picture(true, c.draw, batched);
+    const picture_check::Comparison same = picture_check::Compare(reference, result, 30, 40, 50);
+    EXPECT_EQ(same.differing, 0u) << c.what;
+    EXPECT_GT(same.drawn, 10000u) << c.what;
+    EXPECT_LE(batched, c.mostDraws) << c.what << ", " << oneByOne << " one by one";
+    if (c.wrongOrder) {
+      const std::vector<uint8_t> wrong = picture(false, c.wrongOrder, unused);
+      EXPECT_GT(picture_check::Compare(reference, wrong, 30, 40, 50).differing, 1000u) << c.what;
+    }
+  }
 }
 
 // What billboards read of the blend mode, strength and tint is kept only while none of them
