@@ -81,13 +81,15 @@ bool batching = true;
 
 // What the quads of the run the last picture went to share, kept from quad to quad. The
 // camera cannot change while runs are pending (a camera, target or depth change draws them
-// all out first), so its axes are found once; the run's own state is compared only on the
-// parts a picture sets. Drawing any run of pictures out (DrawPictureRun) forgets both.
+// all out first), so its axes and clip rows are found once; the run's own state is
+// compared only on the parts a picture sets. Drawing any run of pictures out
+// (DrawPictureRun) forgets both; while no run is known the camera is found anew.
 using Lanes = float __attribute__((vector_size(16)));
 struct PendingPictures {
   bool known = false;
   int batch = 0;    // the picture batch holding the run
   Lanes right, up;  // x, y, z and 0
+  Lanes clip[4];    // the rows of the view and projection's product
   unsigned texture = 0;
   bool textureAlpha = false;
   int filter = 0;
@@ -410,14 +412,7 @@ int PictureBatchFor(const PrimitiveRun& state, int kind) {
   PictureVertex* out = pictures[batch].Append(state, 4, 0, kind).vertices;
   pictureBatchUse[batch] = ++pictureBatchClock;
   run.batch = batch;
-  if (!run.known) {
-    // The camera of the current target, as the run will be drawn with it.
-    Scene::SyncCameraWithDrawTarget();
-    const Matrix4x4& view = Scene::ViewMatrix();
-    run.right = Lanes{view.m[0][0], view.m[1][0], view.m[2][0], 0};
-    run.up = Lanes{view.m[0][1], view.m[1][1], view.m[2][1], 0};
-    run.known = true;
-  }
+  run.known = true;
   run.texture = texture;
   run.textureAlpha = alpha;
   run.filter = bt.filter;
@@ -425,13 +420,59 @@ int PictureBatchFor(const PrimitiveRun& state, int kind) {
   return out;
 }
 
+// The camera of the current target, as the next run will be drawn with it: its axes and
+// the clip rows.
+[[gnu::noinline]] void FindPictureCamera(PendingPictures& run) {
+  Scene::SyncCameraWithDrawTarget();
+  const Matrix4x4& view = Scene::ViewMatrix();
+  run.right = Lanes{view.m[0][0], view.m[1][0], view.m[2][0], 0};
+  run.up = Lanes{view.m[0][1], view.m[1][1], view.m[2][1], 0};
+  const Matrix4x4& vp = Scene::ViewProjectionMatrix();
+  for (int j = 0; j < 4; ++j) run.clip[j] = Lanes{vp.m[j][0], vp.m[j][1], vp.m[j][2], vp.m[j][3]};
+}
+
+Lanes Abs(Lanes a) { return a < 0 ? -a : a; }
+
+// Whether a quad lies wholly outside the view: its four corners all beyond one of the six
+// clip planes, by more than rounding could account for, so that the GL would clip it away
+// whole. Most sparkles of a busy fight are behind the camera or off to a side.
+bool QuadOutsideView(const Lanes corners[4], const PendingPictures& run) {
+  constexpr float kMargin = 1e-5f;  // of the sums' magnitudes; float rounding is far below it
+  int outside = 0x3F;
+  for (int i = 0; i < 4; ++i) {
+    const Lanes& p = corners[i];
+    const Lanes c = run.clip[0] * p[0] + run.clip[1] * p[1] + run.clip[2] * p[2] + run.clip[3];
+    const Lanes m = (Abs(run.clip[0]) * std::fabs(p[0]) + Abs(run.clip[1]) * std::fabs(p[1]) + Abs(run.clip[2]) * std::fabs(p[2]) +
+                     Abs(run.clip[3])) * kMargin;
+    const float w = c[3], mw = m[3];
+    const int beyond = (c[0] < -w - m[0] - mw) | (c[0] > w + m[0] + mw) << 1 | (c[1] < -w - m[1] - mw) << 2 |
+                       (c[1] > w + m[1] + mw) << 3 | (c[2] < -w - m[2] - mw) << 4 | (c[2] > w + m[2] + mw) << 5;
+    outside &= beyond;
+    if (outside == 0) return false;
+  }
+  return true;
+}
+
 // A camera-facing quad: corners at (right, up) offsets from position, showing the picture
-// corners u, v.
+// corners u, v. A quad that leaves no mark (drawn at strength 0 in a blend mode, or wholly
+// outside the view) is not sent.
 [[gnu::always_inline]] inline void GatherPictureQuad(Vector3 position, const float offsets[4][2], const float u[4],
                                                      const float v[4], unsigned texture, int transparent) {
   const SeenBlendTint& seen = CurrentPictureTint();
+  // The strength is 0 only in a blend mode (without blending the tint's alpha is 255), and
+  // there a fragment at strength 0 changes nothing.
+  if (seen.tint[3] == 0) return;
   const Scene::BlendTint& bt = seen.blendTint;
   PendingPictures& run = pendingPictures;
+  if (!run.known) FindPictureCamera(run);
+  // x, y and z side by side: each lane is summed as position + (right x ox + up x oy).
+  const Lanes right = run.right;
+  const Lanes up = run.up;
+  const Lanes at = {position.x, position.y, position.z, 0};
+  Lanes corners[4];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) corners[i] = at + (right * offsets[i][0] + up * offsets[i][1]);
+  if (QuadOutsideView(corners, run)) return;
   const bool alpha = transparent != 0;
   PictureVertex* out;
   if (run.known && run.texture == texture && run.textureAlpha == alpha && run.filter == bt.filter &&
@@ -442,16 +483,12 @@ int PictureBatchFor(const PrimitiveRun& state, int kind) {
   }
   uint32_t tint;
   std::memcpy(&tint, seen.tint, sizeof(tint));
-  // x, y and z side by side: each lane is summed as position + (right x ox + up x oy).
-  const Lanes right = run.right;
-  const Lanes up = run.up;
-  const Lanes at = {position.x, position.y, position.z, 0};
   // A vertex is written as four floats (position and u), then v and the tint together.
   static_assert(offsetof(PictureVertex, uv) == 3 * sizeof(float) && offsetof(PictureVertex, tint) == 5 * sizeof(float) &&
                 sizeof(PictureVertex) == 6 * sizeof(float));
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
-    Lanes p = at + (right * offsets[i][0] + up * offsets[i][1]);
+    Lanes p = corners[i];
     p[3] = u[i];
     char* vertex = reinterpret_cast<char*>(&out[i]);
     std::memcpy(vertex, &p, sizeof(p));

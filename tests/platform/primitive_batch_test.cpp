@@ -427,6 +427,71 @@ TEST_F(PrimitiveBatchTest, PicturesInTurnDrawTheSamePictureAsOneDrawPerBillboard
 
 // What billboards read of the blend mode, strength and tint is kept only while none of them
 // changes: a change between two billboards shows in the second.
+// A billboard that leaves no mark is not sent: wholly outside the view (beside, above,
+// below, behind the camera, beyond the far plane) or drawn at strength 0. It then does not
+// end the run of the billboards around it, even where order matters. One that reaches a
+// couple of pixels into the view at any edge is drawn.
+TEST_F(PrimitiveBatchTest, BillboardsThatLeaveNoMarkAreNotSentAndThoseJustInViewAre) {
+  Kit::SetCameraClipRange(10.0f, 3000.0f);
+  Kit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+  // World units at z 0 of a screen pixel, from the projection itself.
+  const Vector3 centre = Kit::ProjectWorldToScreen({0, 0, 0});
+  const Vector3 corner = Kit::ProjectWorldToScreen({100, 100, 0});
+  const float unitsX = 100.0f / (corner.x - centre.x), unitsY = 100.0f / (corner.y - centre.y);
+  // The billboard centre whose picture of kSize units reaches `inside` pixels into the view
+  // past the screen edge at pixel (x, y); (dx, dy) points out of the screen there.
+  constexpr float kSize = 40;
+  auto atEdge = [&](float x, float y, int dx, int dy, float inside) {
+    const float innerX = (x - dx * inside - centre.x) * unitsX, innerY = (y - dy * inside - centre.y) * unitsY;
+    return Vector3{innerX + dx * std::copysign(kSize / 2, unitsX), innerY + dy * std::copysign(kSize / 2, unitsY), 0};
+  };
+  const struct {
+    const char* what;
+    Vector3 at;
+    int strength;
+    int probeX, probeY;  // a pixel it shows at, or -1
+  } cases[] = {
+      {"far to the right", {4000, 0, 0}, 255, -1, -1},
+      {"far above", {0, 4000, 0}, 255, -1, -1},
+      {"behind the camera", {0, 0, -1500}, 255, -1, -1},
+      {"beyond the far plane", {0, 0, 2500}, 255, -1, -1},
+      {"at strength 0", {0, 0, 0}, 0, -1, -1},
+      {"just past the right edge", atEdge(1280, 360, 1, 0, -2), 255, -1, -1},
+      {"two pixels in at the right", atEdge(1280, 360, 1, 0, 2), 255, 1278, 360},
+      {"two pixels in at the left", atEdge(0, 360, -1, 0, 2), 255, 1, 360},
+      {"two pixels in at the top", atEdge(640, 0, 0, -1, 2), 255, 640, 1},
+      {"two pixels in at the bottom", atEdge(640, 720, 0, 1, 2), 255, 640, 718},
+      {"near the far plane", {0, 0, 1900}, 255, 640, 360},
+  };
+  auto picture = [&](const Vector3* middle, int strength, int& draws) {
+    Kit::ClearRenderTarget();
+    Kit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+    Kit::DrawBillboard({-300, -200, 0}, 0.5f, 0.5f, 30, 0, disc, 1);
+    if (middle) {
+      Kit::SetBlendMode(Kit::BLEND_ALPHA, strength);
+      Kit::DrawBillboard(*middle, 0.5f, 0.5f, kSize, 0, part, 1);
+      Kit::SetBlendMode(Kit::BLEND_ALPHA, 255);
+    }
+    Kit::DrawBillboard({-300, 200, 0}, 0.5f, 0.5f, 30, 0, disc, 1);
+    return picture_check::PresentAndRead(draws);
+  };
+  int draws = 0;
+  const std::vector<uint8_t> without = picture(nullptr, 255, draws);
+  EXPECT_EQ(draws, 1);
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> with = picture(&c.at, c.strength, draws);
+    const picture_check::Comparison diff = picture_check::Compare(without, with, 0, 0, 0);
+    if (c.probeX < 0) {
+      EXPECT_EQ(draws, 1) << c.what << ": not sent, so the run around it holds";
+      EXPECT_EQ(diff.differing, 0u) << c.what;
+    } else {
+      EXPECT_EQ(draws, 3) << c.what;
+      const uint8_t* p = &with[(static_cast<size_t>(c.probeY) * 1280 + c.probeX) * 4];
+      EXPECT_GT(p[0] + p[1] + p[2], 100) << c.what << ": its pixels show";
+    }
+  }
+}
+
 TEST_F(PrimitiveBatchTest, ABlendOrTintChangedBetweenTwoBillboardsShowsInTheSecond) {
   Kit::RgbaImage white;
   white.width = white.height = 4;
