@@ -163,8 +163,13 @@ bool PlayFrame(const StageCalls& calls, int frame) {
   return result == STAGE_FRAME_GO_ON;
 }
 
+// The title's lights go when a person leaves it for the play (the scenes here leave it by
+// Esc, which in the game ends the program): no stage or tutorial is lit by them.
+void LeaveTitleLights() { Kit::DeleteAllExtraLights(); }
+
 // Stage `stage` afresh with the seed, its assets loaded and set up, drawing kept off.
 void StartStage(int stage, const StageCalls& calls) {
+  LeaveTitleLights();
   Kit::TestDriver::SetDrawingSuppressed(true);
   ResetRunState();
   stageIndex = stage;
@@ -341,6 +346,7 @@ bool PlayScreen(Scene scene) {
   Kit::SeedRandom(kSeed);
   frameCounter = 0;
   if (scene == SCENE_TITLE_MENU) SetupTitleScene();
+  if (scene == SCENE_TUTORIAL) LeaveTitleLights();
   firstMeasuredPump = Kit::TestDriver::PumpCount() + kScreenLeadFrames;
   screenFrameHook = MeasureScreenFrame;
   const int result = scene == SCENE_TITLE_MENU ? RunTitleMenu() : RunTutorial();
