@@ -454,8 +454,22 @@ BENCHMARK(SceneFrame)
 
 // ---- The calibration ------------------------------------------------------------------
 
-void FullScreenLayer(benchmark::State& state) {
+// Draws a full-screen layer kLayers times an iteration, as one frame: the time of a layer.
+template <typename DrawLayer>
+void TimeLayers(benchmark::State& state, DrawLayer drawLayer) {
   constexpr int kLayers = 16;
+  glFinish();
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kLayers; ++i) drawLayer(i);
+    Kit::FlushGraphicsBatch();
+    glFinish();
+    state.SetIterationTime(MsSince(start) / 1000.0 / kLayers);
+  }
+  Kit::SetBlendMode(Kit::BLEND_NONE, 255);
+}
+
+void FullScreenLayer(benchmark::State& state) {
   if (!OpenGame()) {
     state.SkipWithError("the placeholder data set or the kit could not be had");
     return;
@@ -464,15 +478,7 @@ void FullScreenLayer(benchmark::State& state) {
   const ObjectHandle picture = Kit::CreateBlankImage(1280, 720, 1);
   Kit::SelectRenderTarget(-2);
   Kit::SetBlendMode(Kit::BLEND_ALPHA, 128);
-  glFinish();
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kLayers; ++i) Kit::DrawImageStretched(0, 0, 1280, 720, picture, 1);
-    Kit::FlushGraphicsBatch();
-    glFinish();
-    state.SetIterationTime(MsSince(start) / 1000.0 / kLayers);
-  }
-  Kit::SetBlendMode(Kit::BLEND_NONE, 255);
+  TimeLayers(state, [&](int) { Kit::DrawImageStretched(0, 0, 1280, 720, picture, 1); });
   Kit::ReleaseHandle(picture);
 }
 
@@ -482,7 +488,6 @@ BENCHMARK(FullScreenLayer)->Iterations(60)->UseManualTime()->Unit(benchmark::kMi
 // writes, with the depth test off or on. What a layer of effects or scenery costs at the
 // least, against the 2D figure above.
 void FullScreenLayer3D(benchmark::State& state) {
-  constexpr int kLayers = 16;
   if (!OpenGame()) {
     state.SkipWithError("the placeholder data set or the kit could not be had");
     return;
@@ -493,18 +498,12 @@ void FullScreenLayer3D(benchmark::State& state) {
   Kit::SetCameraFieldOfView(1.0f);
   Kit::SetCameraClipRange(10.0f, 10000.0f);
   Kit::SetCameraLookAt({0, 0, 0}, {0, 0, 1000});
-  Kit::EnableDepthTest3D(state.range(0));
+  Kit::EnableDepthTest3D(static_cast<int>(state.range(0)));
   Kit::EnableDepthWrite3D(0);
   Kit::SetBlendMode(Kit::BLEND_ALPHA, 128);
-  glFinish();
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kLayers; ++i) Kit::DrawBillboard({0, 0, 1000.0f - i}, 0.5f, 0.5f, 4000.0f, 0.0f, picture, 1);
-    Kit::FlushGraphicsBatch();
-    glFinish();
-    state.SetIterationTime(MsSince(start) / 1000.0 / kLayers);
-  }
-  Kit::SetBlendMode(Kit::BLEND_NONE, 255);
+  TimeLayers(state, [&](int i) {
+    Kit::DrawBillboard({0, 0, 1000.0f - static_cast<float>(i)}, 0.5f, 0.5f, 4000.0f, 0.0f, picture, 1);
+  });
   Kit::ReleaseHandle(picture);
 }
 BENCHMARK(FullScreenLayer3D)->ArgName("depth_test")->Arg(0)->Arg(1)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 // Which batch holds vertices, the kit-wide flush, and the frame's GL draw-call figure.
 #include "platform/draw_batch.h"
 
+#include <epoxy/gl.h>
+
 #include "platform/drawing.h"
 #include "platform/kit_modules.h"
 #include "platform/scene_internal.h"
@@ -76,7 +78,14 @@ bool IsPendingBatch(BatchFlush flush) { return FindPending(flush) >= 0; }
 
 void FlushGraphicsBatch() { FlushPendingExcept(nullptr); }
 
-void CountGlDrawCall() { ++drawCallsThisFrame; }
+// A software renderer bins the draws it is given on this thread and rasterises them only
+// when the work is flushed, at the present: meanwhile its rasterising threads wait. Handing
+// it every so many draws lets them start on the frame's first part while the rest is sent.
+constexpr int kDrawsBetweenFlushes = 64;
+
+void CountGlDrawCall() {
+  if (++drawCallsThisFrame % kDrawsBetweenFlushes == 0) glFlush();
+}
 
 void EndFrameDrawCallCount() {
   drawCallsLastFrame = drawCallsThisFrame;

@@ -40,7 +40,8 @@ void ReleasePendingBatch(BatchFlush flush);
 bool IsPendingBatch(BatchFlush flush);
 // FlushGraphicsBatch (kit_modules.h) draws out every batch holding vertices.
 
-// Counts one GL draw call into the frame's figure (CountDrawCallsThisFrame).
+// Counts one GL draw call into the frame's figure (CountDrawCallsThisFrame); every so many
+// draws the GL is handed the work so far.
 void CountGlDrawCall();
 // PresentFrame: the frame's figure becomes the last frame's and counting starts again.
 void EndFrameDrawCallCount();
