@@ -506,7 +506,13 @@ void FullScreenLayer3D(benchmark::State& state) {
   });
   Kit::ReleaseHandle(picture);
 }
-BENCHMARK(FullScreenLayer3D)->ArgName("depth_test")->Arg(0)->Arg(1)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FullScreenLayer3D)
+    ->ArgName("depth_test")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -322,12 +322,8 @@ void ForEachShaderLight(F f) {
   lights.ForEach([&](ObjectHandle, const LightRecord& r) { visit(r); });
 }
 
-// How the shader lights by a light: 0 directional, 1 point, 2 spot. The type goes to the
-// shader as a float and is read back rounded, so any other type lights as a point.
-int ShaderLightKind(int type) {
-  const int t = static_cast<int>(static_cast<float>(type) + 0.5f);
-  return t == 0 ? 0 : (t == 2 ? 2 : 1);
-}
+// How the shader lights by a light: 0 directional, 1 point, 2 spot (the kit makes no other).
+int ShaderLightKind(int type) { return type == 0 ? 0 : (type == 2 ? 2 : 1); }
 
 // The lights' shape: their count in the low four bits, each one's kind in two bits above.
 uint32_t LightShape() {

@@ -442,8 +442,9 @@ bool QuadOutsideView(const Lanes corners[4], const PendingPictures& run) {
   for (int i = 0; i < 4; ++i) {
     const Lanes& p = corners[i];
     const Lanes c = run.clip[0] * p[0] + run.clip[1] * p[1] + run.clip[2] * p[2] + run.clip[3];
-    const Lanes m = (Abs(run.clip[0]) * std::fabs(p[0]) + Abs(run.clip[1]) * std::fabs(p[1]) + Abs(run.clip[2]) * std::fabs(p[2]) +
-                     Abs(run.clip[3])) * kMargin;
+    const Lanes m = (Abs(run.clip[0]) * std::fabs(p[0]) + Abs(run.clip[1]) * std::fabs(p[1]) +
+                     Abs(run.clip[2]) * std::fabs(p[2]) + Abs(run.clip[3])) *
+                    kMargin;
     const float w = c[3], mw = m[3];
     const int beyond = (c[0] < -w - m[0] - mw) | (c[0] > w + m[0] + mw) << 1 | (c[1] < -w - m[1] - mw) << 2 |
                        (c[1] > w + m[1] + mw) << 3 | (c[2] < -w - m[2] - mw) << 4 | (c[2] > w + m[2] + mw) << 5;
