@@ -68,6 +68,18 @@ void ResetDebrisBursts() {
   }
 }
 
+void ClearBulletsDebrisAndItems() {
+  for (BulletGroup& group : bulletGroups) {
+    group.active = 0;
+    for (Bullet& bullet : group.bullets) bullet.state = 0;
+  }
+  ResetDebrisBursts();
+  for (ItemDrop& drop : itemDrops) {
+    drop.active = 0;
+    for (Item& item : drop.items) item.active = 0;
+  }
+}
+
 void LoadCommonAssets() {
   Kit::SetBackgroundLoading(0);
   const ObjectHandle loadingLogoImage = Image("Vyk/img/system/Kvo music_HX.png");
@@ -322,12 +334,7 @@ void ResetRunState() {
       unit.contactDamage = 0;
     }
   }
-  for (BulletGroup& group : bulletGroups) {
-    group.active = 0;
-    for (Bullet& bullet : group.bullets) bullet.state = 0;
-  }
-  ResetDebrisBursts();
-  for (ItemDrop& drop : itemDrops) drop.active = 0;
+  ClearBulletsDebrisAndItems();
   for (LightParticle& light : lightParticles) {
     light.active = 0;
     std::fill(std::begin(light.trail), std::end(light.trail), -1);

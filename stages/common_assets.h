@@ -7,6 +7,9 @@
 void LoadCommonAssets();
 // Every debris burst back to its resting state (run reset and boss retry share it).
 void ResetDebrisBursts();
+// No bullet, debris burst or item drop left on the field: the run reset, the stage set-up
+// and the retry at the boss.
+void ClearBulletsDebrisAndItems();
 // The pictures and models every stage shares; called by the stage loaders. Made of the two
 // halves below, which the tutorial's loader calls with its own pictures between them.
 void LoadCommonStageAssets();

@@ -247,15 +247,7 @@ void ResetStageToBoss() {
       unit.dying = 0;
     }
   }
-  for (BulletGroup& group : bulletGroups) {
-    group.active = 0;
-    for (Bullet& bullet : group.bullets) bullet.state = 0;
-  }
-  ResetDebrisBursts();
-  for (ItemDrop& drop : itemDrops) {
-    drop.active = 0;
-    for (Item& item : drop.items) item.active = 0;
-  }
+  ClearBulletsDebrisAndItems();
 
   fadeLevel = 100;
   fadeActive = 0;

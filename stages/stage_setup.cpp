@@ -182,15 +182,7 @@ void ClearFieldAndEnemyPools() {
     group.unitCount = 0;
     for (EnemyUnit& unit : group.units) unit = blankUnit;
   }
-  for (BulletGroup& group : bulletGroups) {
-    group.active = 0;
-    for (Bullet& bullet : group.bullets) bullet.state = 0;
-  }
-  ResetDebrisBursts();
-  for (ItemDrop& drop : itemDrops) {
-    drop.active = 0;
-    for (Item& item : drop.items) item.active = 0;
-  }
+  ClearBulletsDebrisAndItems();
   for (LightParticle& light : lightParticles) {
     light.active = 0;
     light.age = 0;
