@@ -77,7 +77,8 @@ struct FieldReader {
     p = q;
     return true;
   }
-  // One binding: "PadNo = a DirectInputType = b SubInfo0 = c SubInfo1 = d".
+  // One binding: "PadNo = a DirectInputType = b SubInfo0 = c SubInfo1 = d". On failure
+  // the reader stands where the text stopped making sense.
   bool ParseBinding(Binding& b) {
     Binding r{};
     if (!MatchWord("PadNo") || !MatchWord("=") || !ParseInt32(r.PadNo)) return false;
@@ -87,14 +88,38 @@ struct FieldReader {
     b = r;
     return true;
   }
-  // Past a damaged binding: on to the next "PadNo" after `from`, or the end.
-  void SkipToNextBinding(const char* from) {
+  // Where the line holding `from` ends: its CR or LF, or the end of the text.
+  const char* LineEnd(const char* from) const {
+    while (from < end && *from != '\r' && *from != '\n') ++from;
+    return from;
+  }
+  // The first binding ("PadNo") from `from` to the end of its line, or null.
+  const char* BindingOnLine(const char* from) const {
     static const char kStart[] = "PadNo";
     const size_t n = sizeof(kStart) - 1;
-    for (p = from + 1; p < end; ++p) {
-      if (static_cast<size_t>(end - p) >= n && std::memcmp(p, kStart, n) == 0) return;
+    for (const char* stop = LineEnd(from); static_cast<size_t>(stop - from) >= n; ++from) {
+      if (std::memcmp(from, kStart, n) == 0) return from;
     }
-    p = end;
+    return nullptr;
+  }
+  // Where the text after `from` on its line ends: at the next binding there, or the line end.
+  const char* RestOfLine(const char* from) const {
+    const char* next = BindingOnLine(from);
+    return next ? next : LineEnd(from);
+  }
+  // Whether the text at `from` is a binding's later field, as on a line of its own.
+  bool AtLaterField(const char* from) const {
+    for (const char* word : {"DirectInputType", "SubInfo0", "SubInfo1"}) {
+      const size_t n = std::strlen(word);
+      if (static_cast<size_t>(end - from) >= n && std::memcmp(from, word, n) == 0) return true;
+    }
+    return false;
+  }
+  static bool IsBlank(const char* from, const char* to) {
+    for (; from < to; ++from) {
+      if (!IsSpace(*from)) return false;
+    }
+    return true;
   }
 };
 
@@ -160,18 +185,43 @@ void ReadKeyConfigFile(const std::string& path) {
                  kMaxKeyConfigBytes);
     got = kMaxKeyConfigBytes;
   }
+  // Each binding is read into its own action's slot, whatever stands around it. Text before
+  // a binding on its line (a byte-order mark, a stray byte) or after it (a note) is passed
+  // over and takes no slot. A line that holds no binding, or a binding that does not read,
+  // takes the slot of the line it stands in for, which keeps its binding; the lines of a
+  // damaged binding whose fields stand on lines of their own count once.
   FieldReader in{text.data(), text.data() + got};
-  for (int index = 0; index < ACTION_COUNT && !in.AtEnd(); ++index) {
+  bool lastDamaged = false;
+  for (int index = 0; index < ACTION_COUNT && !in.AtEnd();) {
     const char* start = in.p;
+    const char* binding = in.BindingOnLine(start);
+    if (!binding && lastDamaged && in.AtLaterField(start)) {
+      in.p = in.LineEnd(start);
+      continue;
+    }
+    if (binding && binding != start) {
+      Kit::LogLine("KeyConfig.ini: text before the binding for action %d passed over", index);
+      in.p = binding;
+    }
     Binding b{};
     if (!in.ParseBinding(b)) {
       Kit::LogLine("KeyConfig.ini: binding for action %d unreadable; binding kept", index);
-      in.SkipToNextBinding(start);
-    } else if (!IsBindingUsable(b)) {
-      Kit::LogLine("KeyConfig.ini: binding for action %d out of range; binding kept", index);
+      in.p = in.RestOfLine(in.p);
+      lastDamaged = true;
     } else {
-      bindings[index] = b;
+      if (!IsBindingUsable(b)) {
+        Kit::LogLine("KeyConfig.ini: binding for action %d out of range; binding kept", index);
+      } else {
+        bindings[index] = b;
+      }
+      const char* rest = in.RestOfLine(in.p);
+      if (!FieldReader::IsBlank(in.p, rest)) {
+        Kit::LogLine("KeyConfig.ini: text after the binding for action %d passed over", index);
+      }
+      in.p = rest;
+      lastDamaged = false;
     }
+    ++index;
   }
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "platform/services.h"
 #include "services/key_bindings.h"
 #include "shell_fixture.h"
 #include "state/input_state.h"
@@ -175,6 +179,80 @@ TEST_F(KeyConfigFile, PaddingPastSixtyFourKilobytesStillGivesTheBindings) {
       EXPECT_TRUE(SameBinding(bindings[i], expected)) << c.why << ", action " << i;
     }
   }
+}
+
+// However the file is damaged, no action ever takes the line written for another: each
+// gets its own line's binding, or keeps what it had where its own line does not read, and
+// the log names that action.
+TEST_F(KeyConfigFile, DamagedTextNeverShiftsABindingToAnotherAction) {
+  using Lines = std::vector<std::string>;
+  // The line written for action i (button i + 10 on pad 1), without its line end.
+  auto own = [](int i) {
+    return "PadNo = 1  DirectInputType = 7  SubInfo0 = " + std::to_string(i + 10) + "  SubInfo1 = 0";
+  };
+  auto join = [](const Lines& lines, const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines) text += line + end;
+    return text;
+  };
+  struct Case {
+    const char* why;
+    int damaged;  // the action whose own line does not read, or -1
+    std::function<std::string(Lines)> file;
+  };
+  const Case cases[] = {
+      {"byte-order mark", -1, [&](Lines l) { return "\xEF\xBB\xBF" + join(l, " \r\n"); }},
+      {"one NUL byte first", -1, [&](Lines l) { return std::string(1, '\0') + join(l, " \r\n"); }},
+      {"a note after the third line", -1, [&](Lines l) { l[2] += " ; jump"; return join(l, " \r\n"); }},
+      {"a note before the sixth line", -1, [&](Lines l) { l[5] = "# dash " + l[5]; return join(l, " \r\n"); }},
+      {"CR line ends", -1, [&](Lines l) { return join(l, " \r"); }},
+      {"all on one line", -1, [&](Lines l) { return join(l, "  "); }},
+      {"tabs and = without blanks", -1,
+       [&](Lines l) {
+         for (int i = 0; i < ACTION_COUNT; ++i) {
+           l[i] = "PadNo=1\tDirectInputType=7\tSubInfo0=" + std::to_string(i + 10) + "\tSubInfo1=0";
+         }
+         return join(l, "\n");
+       }},
+      {"garbage in place of the fourth line", 3, [&](Lines l) { l[3] = "garbage"; return join(l, " \r\n"); }},
+      {"an unreadable number in the fourth line", 3,
+       [&](Lines l) { l[3] = "PadNo = 1  DirectInputType = x  SubInfo0 = 13  SubInfo1 = 0"; return join(l, "\r\n"); }},
+      {"the fourth line without its PadNo", 3,
+       [&](Lines l) { l[3] = "DirectInputType = 7  SubInfo0 = 13  SubInfo1 = 0"; return join(l, "\r\n"); }},
+      {"the fourth binding's fields on lines of their own, one unreadable", 3,
+       [&](Lines l) { l[3] = "PadNo = 1\r\nDirectInputType = 7\r\nSubInfo0 = ?\r\nSubInfo1 = 0"; return join(l, "\r\n"); }},
+      {"a mark, notes after every line, and the last line cut short", 14,
+       [&](Lines l) {
+         for (std::string& line : l) line += " ; note";
+         l[14] = "PadNo = 1  DirectInputType = 7  SubInfo0 =";
+         return "\xEF\xBB\xBF" + join(l, "\r\n");
+       }},
+  };
+  MakeFolder();
+  const std::string log = root_ + "/Log.txt";
+  Kit::SetLogPath(log);
+  for (const Case& c : cases) {
+    Lines lines;
+    for (int i = 0; i < ACTION_COUNT; ++i) lines.push_back(own(i));
+    const std::string text = c.file(lines);
+    WriteBytes(PathOf("KeyConfig.ini"), text.data(), text.size());
+    for (Binding& b : bindings) b = Binding{0, 7, 31, 0};
+    std::filesystem::remove(log);
+    Kit::SetLogPath(log);
+    ReadKeyConfigFile(PathOf("KeyConfig.ini"));
+    for (int i = 0; i < ACTION_COUNT; ++i) {
+      const Binding expected = i == c.damaged ? Binding{0, 7, 31, 0} : Binding{1, 7, i + 10, 0};
+      EXPECT_TRUE(SameBinding(bindings[i], expected))
+          << c.why << ", action " << i << " has button " << bindings[i].SubInfo0;
+    }
+    const std::vector<uint8_t> logged = ReadBytes(log);
+    const std::string logText(logged.begin(), logged.end());
+    for (int i = 0; i < ACTION_COUNT; ++i) {
+      const std::string named = "binding for action " + std::to_string(i) + " unreadable";
+      EXPECT_EQ(logText.find(named) != std::string::npos, i == c.damaged) << c.why << ": " << logText;
+    }
+  }
+  Kit::SetLogPath("");
 }
 
 TEST_F(KeyConfigFile, UnwritablePathReportsFailureAndKeepsBindings) {
