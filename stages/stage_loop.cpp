@@ -78,11 +78,14 @@ void DrawStage3TalkProps() {
 
 const StageCalls kStageCalls[3] = {
     {LoadStage1Assets, InitStage1, DrawStage1Scenery, RunStage1SpawnSchedule, RunStage1Talk, SpawnAndDrawBoss1,
-     false, UpdateBoss1, nullptr, nullptr, DrawStage1MarkersAndEffects, nullptr, false},
+     false, UpdateBoss1, nullptr, nullptr, DrawStage1MarkersAndEffects, nullptr, false,
+     RunPauseMenu},
     {LoadStage2Assets, SetUpStage2, DrawStage2Scenery, RunStage2SpawnSchedule, RunStage2Talk, SpawnAndDrawBoss2,
-     true, UpdateBoss2, UpdateStage2Trains, nullptr, DrawStage2MarkersAndEffects, nullptr, true},
+     true, UpdateBoss2, UpdateStage2Trains, nullptr, DrawStage2MarkersAndEffects, nullptr, true,
+     RunPauseMenu},
     {LoadStage3Assets, SetUpStage3, DrawStage3Scenery, RunStage3SpawnSchedule, RunStage3Talk, DrawBoss3, true,
-     UpdateBoss3, DrawStage3Props, UpdateDrawStage3Snow, DrawStage3MarkersAndEffects, DrawStage3TalkProps, true},
+     UpdateBoss3, DrawStage3Props, UpdateDrawStage3Snow, DrawStage3MarkersAndEffects, DrawStage3TalkProps, true,
+     RunPauseMenu},
 };
 
 // The updates and draws of a play frame, in their order.
@@ -158,12 +161,12 @@ bool BeginPlayFrame(int& startMs) {
   return true;
 }
 
-int PauseMenuVerdict(int menuResult) {
+int PauseMenuVerdict(int menuResult, bool hasSkipItem) {
   switch (menuResult) {
     case SCENE_CONTINUE:
       return STAGE_FRAME_GO_ON;
     case SCENE_NEXT:
-      return SCENE_NEXT;
+      return hasSkipItem ? SCENE_NEXT : SCENE_QUIT;
     case SCENE_TITLE:
       ReloadCommonAssets();
       return SCENE_TITLE;
@@ -172,9 +175,9 @@ int PauseMenuVerdict(int menuResult) {
   }
 }
 
-int FinishTalkFrame(bool (*runTalk)(), int (*runPauseMenu)(), int startMs) {
+int FinishTalkFrame(bool (*runTalk)(), int (*runPauseMenu)(), bool hasSkipItem, int startMs) {
   if (!runTalk()) return STAGE_TALK_ENDED;
-  if (const int paused = PauseMenuVerdict(runPauseMenu()); paused != STAGE_FRAME_GO_ON) return paused;
+  if (const int paused = PauseMenuVerdict(runPauseMenu(), hasSkipItem); paused != STAGE_FRAME_GO_ON) return paused;
   Kit::PresentFrame();
   AdvanceCutsceneTimers();
   if (EscHeld()) return SCENE_QUIT;
@@ -200,7 +203,7 @@ int RunStageTalkFrame(const StageCalls& calls, bool opening) {
   UpdateDrawEffects();
   UpdateMusic();
   if (opening) PlayRequestedSound();
-  return FinishTalkFrame(calls.runTalk, RunPauseMenu, frameStartMs);
+  return FinishTalkFrame(calls.runTalk, calls.runPauseMenu, false, frameStartMs);
 }
 
 int RunStagePlayFrame(const StageCalls& calls) {
@@ -209,7 +212,7 @@ int RunStagePlayFrame(const StageCalls& calls) {
   UpdateAndDrawPlay(calls);
   if (stageCleared == 1) return STAGE_CLEARED;
   if (calls.pollsActionsTwice) PollActionsStep();
-  if (const int paused = PauseMenuVerdict(RunPauseMenu()); paused != STAGE_FRAME_GO_ON) return paused;
+  if (const int paused = PauseMenuVerdict(calls.runPauseMenu(), false); paused != STAGE_FRAME_GO_ON) return paused;
 
   if (UpdatePlayerDownState()) {
     DrawFrameRate();

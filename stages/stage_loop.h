@@ -24,6 +24,7 @@ struct StageCalls {
   void (*drawMarkersAndEffects)();
   void (*drawOpeningTalkProps)();  // the talk frames' props of the opening, or null
   bool pollsActionsTwice;          // stages 2 and 3 poll again before the pause menu
+  int (*runPauseMenu)();           // the pause menu over its play and talk frames
 };
 
 // Stage 0..2's calls.
@@ -47,11 +48,13 @@ int RunStage(const StageCalls& calls);
 bool BeginPlayFrame(int& startMs);
 // The pause menu's result as the verdict of the frame that opened it: STAGE_FRAME_GO_ON, or
 // the code the stage or the tutorial returns (the title item reloads the common set first).
-int PauseMenuVerdict(int menuResult);
+// Only the tutorial's menu has an item that ends the screen for the next one (its skip): on
+// a stage that result, like any the menu should not give, quits.
+int PauseMenuVerdict(int menuResult, bool hasSkipItem);
 // The end of a talk frame of a stage or the tutorial, once its scene is drawn: the talk's
 // step (STAGE_TALK_ENDED on the frame the script ends, which is not presented), the pause
 // menu, then the frame is presented, the cutscene timers advance, Esc quits, and the wait.
-int FinishTalkFrame(bool (*runTalk)(), int (*runPauseMenu)(), int startMs);
+int FinishTalkFrame(bool (*runTalk)(), int (*runPauseMenu)(), bool hasSkipItem, int startMs);
 
 // The aim mode of the configuration, after the action polling of a play frame: held manual
 // aim, or a toggle that waits out 15 frames.

@@ -67,7 +67,7 @@ int RunTutorialTalkFrame() {
   StepPlayerPhysics();
   UpdateDrawEffects();
   UpdateMusic();
-  return FinishTalkFrame(RunTutorialTalk, RunTutorialPauseMenu, frameStartMs);
+  return FinishTalkFrame(RunTutorialTalk, RunTutorialPauseMenu, true, frameStartMs);
 }
 
 // Talk frames until the block ends: STAGE_FRAME_GO_ON, or the code the tutorial returns.
@@ -203,7 +203,7 @@ int RunTutorialPlayFrame() {
   if (talkActive == 1) {
     if (const int talk = RunTutorialTalkPhase(); talk != STAGE_FRAME_GO_ON) return talk;
   }
-  if (const int paused = PauseMenuVerdict(RunTutorialPauseMenu()); paused != STAGE_FRAME_GO_ON) return paused;
+  if (const int paused = PauseMenuVerdict(RunTutorialPauseMenu(), true); paused != STAGE_FRAME_GO_ON) return paused;
   UpdatePlayerDownState();  // no retry menu: the tutorial goes on whatever it says
   DrawFrameRate();
   Kit::PresentFrame();

@@ -222,4 +222,33 @@ TEST_F(StageLoopTest, AimModes) {
   }
 }
 
+// A stage's pause menu ends the stage only through its title and quit items; any other
+// result it might hand back quits the stage too, in play and talk frames alike. Only the
+// tutorial's menu has an item that goes on to what follows.
+TEST_F(StageLoopTest, APauseResultOtherThanContinueOrTitleQuitsTheStage) {
+  static int scripted = SCENE_CONTINUE;
+  struct Case {
+    int menuResult;
+    int verdict;
+  };
+  const Case cases[] = {
+      {SCENE_CONTINUE, STAGE_FRAME_GO_ON}, {SCENE_QUIT, SCENE_QUIT},       {SCENE_NEXT, SCENE_QUIT},
+      {SCENE_GAME_OVER, SCENE_QUIT},       {SCENE_RESTART_STAGE, SCENE_QUIT}, {SCENE_RETRY_BOSS, SCENE_QUIT},
+      {-1, SCENE_QUIT},
+  };
+  for (int stage = 0; stage < 3; ++stage) {
+    StageCalls calls = QuietCalls(stage);
+    calls.runPauseMenu = [] { return scripted; };
+    calls.runTalk = [] { return true; };
+    EnterPlay(calls);
+    for (const Case& c : cases) {
+      scripted = c.menuResult;
+      EXPECT_EQ(RunStagePlayFrame(calls), c.verdict) << "stage " << stage << ", play, menu " << c.menuResult;
+      EXPECT_EQ(RunStageTalkFrame(calls, true), c.verdict) << "stage " << stage << ", opening, menu " << c.menuResult;
+      EXPECT_EQ(RunStageTalkFrame(calls, false), c.verdict) << "stage " << stage << ", ending, menu " << c.menuResult;
+    }
+  }
+  scripted = SCENE_CONTINUE;
+}
+
 }  // namespace
