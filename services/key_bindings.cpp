@@ -93,12 +93,16 @@ struct FieldReader {
     while (from < end && *from != '\r' && *from != '\n') ++from;
     return from;
   }
-  // The first binding ("PadNo") from `from` to the end of its line, or null.
+  // The first binding ("PadNo" and its "=") from `from` to the end of its line, or null. The
+  // word alone, as in a note, starts none.
   const char* BindingOnLine(const char* from) const {
     static const char kStart[] = "PadNo";
     const size_t n = sizeof(kStart) - 1;
     for (const char* stop = LineEnd(from); static_cast<size_t>(stop - from) >= n; ++from) {
-      if (std::memcmp(from, kStart, n) == 0) return from;
+      if (std::memcmp(from, kStart, n) != 0) continue;
+      const char* q = from + n;
+      while (q < stop && (*q == ' ' || *q == '\t')) ++q;
+      if (q < stop && *q == '=') return from;
     }
     return nullptr;
   }

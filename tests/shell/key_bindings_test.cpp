@@ -204,6 +204,8 @@ TEST_F(KeyConfigFile, DamagedTextNeverShiftsABindingToAnotherAction) {
       {"byte-order mark", -1, [&](Lines l) { return "\xEF\xBB\xBF" + join(l, " \r\n"); }},
       {"one NUL byte first", -1, [&](Lines l) { return std::string(1, '\0') + join(l, " \r\n"); }},
       {"a note after the third line", -1, [&](Lines l) { l[2] += " ; jump"; return join(l, " \r\n"); }},
+      {"a note naming a field after the third line", -1,
+       [&](Lines l) { l[2] += " ; PadNo 1 is the second pad"; return join(l, " \r\n"); }},
       {"a note before the sixth line", -1, [&](Lines l) { l[5] = "# dash " + l[5]; return join(l, " \r\n"); }},
       {"CR line ends", -1, [&](Lines l) { return join(l, " \r"); }},
       {"all on one line", -1, [&](Lines l) { return join(l, "  "); }},
