@@ -224,12 +224,19 @@ Vector3 PointAt(const BaseFrame& frame, uint32_t p) {
   return Vector3{fp->x, fp->y, fp->z};
 }
 
-// Faces of all the frame's meshes in mesh order, with their positions and normals; false
-// after logging when there is no memory for them.
+// Whether a mesh of the frame's run is the frame's own. A damaged file's run may reach
+// meshes of another frame, whose vertices name that frame's positions and normals: the
+// recalculation leaves those to their own frame. Every index it follows from an own mesh
+// was checked at load against this frame's positions and normals.
+bool OwnMesh(const BaseFrame& frame, const BaseMesh& mesh) { return mesh.frame == &frame; }
+
+// Faces of all the frame's own meshes in mesh order, with their positions and normals;
+// false after logging when there is no memory for them.
 bool GatherFaces(const BaseFrame& frame, FrameFaces& ff) {
   try {
     for (int m = 0; m < frame.meshCount; ++m) {
       const BaseMesh& mesh = frame.meshes[m];
+      if (!OwnMesh(frame, mesh)) continue;
       for (int k = 0; k < mesh.faceCount; ++k) {
         Face f{m, k, {}, {}};
         for (int c = 0; c < 3; ++c) f.pos[c] = mesh.Vertex(mesh.faces[k].vertex[c])->positionIndex;
@@ -381,16 +388,19 @@ ShapeSlots GatherShapeSlots(const BaseFrame& frame) {
     const BaseShape& shape = frame.shapes[si];
     for (int sm = 0; sm < shape.meshCount; ++sm) {
       const BaseShapeMesh& smesh = shape.meshes[sm];
-      for (int v = 0; v < smesh.vertexCount; ++v)
+      for (int v = 0; v < smesh.vertexCount; ++v) {
+        // A mesh of another frame may have been renumbered by its own frame's recalculation.
+        if (smesh.vertices[v].meshVertex >= static_cast<uint32_t>(smesh.mesh->vertexCount)) continue;
         shapeSlots[si][smesh.mesh->Vertex(smesh.vertices[v].meshVertex)->positionIndex] =
             smesh.vertices[v].positionDelta;
+      }
     }
   }
   return shapeSlots;
 }
 
 // Mesh vertices: one per distinct (old vertex, new normal), in order of first use by the
-// faces, which are renumbered; faceAt counts the frame's faces across its meshes.
+// faces, which are renumbered; faceAt counts the frame's faces across its own meshes.
 void RemakeMeshVertices(BaseFrame& frame, BaseMesh& mesh, const std::vector<int>& corners,
                         const std::vector<int>& newNumber, size_t& faceAt) {
   ModelBase* base = frame.owner;
@@ -504,7 +514,10 @@ void RemakeShapeVertices(BaseFrame& frame, const ShapeSlots& shapeSlots) {
 }  // namespace
 
 int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
-  if (frame.meshCount == 0) return 0;
+  // A frame whose run holds none of its own meshes is left alone, as one without meshes.
+  if (std::none_of(frame.meshes, frame.meshes + frame.meshCount,
+                   [&frame](const BaseMesh& mesh) { return OwnMesh(frame, mesh); }))
+    return 0;
   if (!IsModelSystemStarted()) return -1;
   ModelBase* base = frame.owner;
   float sine, cosine;
@@ -524,10 +537,14 @@ int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
   size_t faceAt = 0;
   for (int m = 0; m < frame.meshCount; ++m) {
     BaseMesh& mesh = frame.meshes[m];
+    if (!OwnMesh(frame, mesh)) continue;
     RemakeMeshVertices(frame, mesh, ff.corners, newNumber, faceAt);
     BuildMeshTangents(mesh);
-    for (int l = 0; l < mesh.triangleListCount; ++l)
+    for (int l = 0; l < mesh.triangleListCount; ++l) {
+      // A damaged run of lists may reach lists of another mesh: their own mesh remakes them.
+      if (mesh.triangleLists[l].mesh != &mesh) continue;
       if (!RenumberTriangleList(mesh, mesh.triangleLists[l], l, base)) return -1;
+    }
   }
 
   if (base && frame.shapeCount > 0) RemakeShapeVertices(frame, shapeSlots);
