@@ -208,6 +208,7 @@ TEST_F(ModelTest, MeshesSharingAnEdgeShareItsNormalsAndShapesLoseNormalDeltas) {
 namespace {
 
 // Fields of the records that the damage below patches.
+constexpr size_t FRAME_VERTEX_TOTAL = 0x90;
 constexpr size_t FRAME_MESH_COUNT = 0x94;
 constexpr size_t FRAME_FIRST_MESH = 0x98;
 constexpr size_t MESH_LIST_COUNT = 0x30;
@@ -311,6 +312,50 @@ INSTANTIATE_TEST_SUITE_P(
                      PatchU32(image, last + MESH_LIST_COUNT, 2);
                      PatchU32(image, last + MESH_FIRST_LIST, ReadU32(image, HEADER_FIRST_LIST));
                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Counts read from the file as they stand, which the merge or the recalculation would carry
+// out of the 32-bit range: a damaged file, whose load fails with a log line. Without the
+// option the same file loads.
+struct CountDamage {
+  const char* name;
+  bool merge;  // else recalculate normals
+  Description (*model)();
+  size_t field;  // in the first frame's record, or else in the header
+  bool inFrame;
+  uint32_t value;
+};
+
+class CountDamageTest : public ModelTest, public ::testing::WithParamInterface<CountDamage> {};
+
+TEST_P(CountDamageTest, FailsTheLoadWithALogLine) {
+  const CountDamage& c = GetParam();
+  std::vector<uint8_t> image = WriteModelImage(c.model());
+  PatchU32(image, c.inFrame ? ReadU32(image, HEADER_FIRST_FRAME) + c.field : c.field, c.value);
+  const std::string path = Write("counts.mv1", PackModelImage(image));
+  Kit::ObjectHandle plain = Kit::LoadModelFile(path.c_str());
+  ASSERT_GE(plain, 0) << Log();
+  Kit::ReleaseModel(plain);
+
+  if (c.merge) Kit::GlobalModelLoadOptions().optimizePositions = 1;
+  else Kit::GlobalModelLoadOptions().recalcNormals = 1;
+  // At 10 degrees every fold of the fan splits its vertices: the frame and its list gain
+  // some. The doubled quad loses some to either step.
+  Kit::GlobalModelLoadOptions().smoothingAngle = 10.0f * 3.14159265f / 180.0f;
+  EXPECT_EQ(Kit::LoadModelFile(path.c_str()), -1);
+  EXPECT_NE(Log().find("Model Load Error : vertex counts out of range"), std::string::npos) << Log();
+  EXPECT_EQ(Kit::CountModelHandles(), 0);
+  EXPECT_EQ(Kit::CountModelBaseHandles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountDamageTest,
+    ::testing::Values(
+        CountDamage{"recalcFrameVertexTotalNearMax", false, FoldedFan, FRAME_VERTEX_TOTAL, true, 0x7FFFFFFEu},
+        CountDamage{"recalcFrameVertexTotalNearMin", false, DoubledQuad, FRAME_VERTEX_TOTAL, true, 0x80000001u},
+        CountDamage{"recalcListVertexTotalNearMax", false, FoldedFan, HEADER_LIST_VERTEX_TOTAL, false, 0x7FFFFFFEu},
+        CountDamage{"mergeFrameVertexTotalNearMin", true, DoubledQuad, FRAME_VERTEX_TOTAL, true, 0x80000001u},
+        CountDamage{"mergeListVertexTotalNearMin", true, DoubledQuad, HEADER_LIST_VERTEX_TOTAL, false, 0x80000001u}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
