@@ -23,7 +23,11 @@ int ComputeModelBaseBounds(ObjectHandle model, Vector3* boxMax, Vector3* boxMin,
 
 namespace Kit {
 
-// Load options that rebuild geometry (both off in this program).
+// Load options that rebuild geometry (both off in this program). Each gives 0 (the
+// recalculation of a frame also 1) or -1, or REBUILD_COUNT_OVERFLOW when a count it keeps
+// (a frame's vertex total, one of the base's area counts) would leave the 32-bit range:
+// only a damaged file's counts do that, and its load fails.
+constexpr int REBUILD_COUNT_OVERFLOW = -2;
 // Merges equal positions, mesh vertices and list vertices of every frame with meshes.
 int OptimizeModelBasePositions(ModelBase& base);
 int OptimizeModelPositions(ObjectHandle base);

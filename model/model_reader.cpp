@@ -202,7 +202,7 @@ class Reader {
   void PlaceVertexAreas(const AreaTotals& t);
   bool ReadUsesList();
   bool ReadRecords();
-  void RunPostSteps();
+  bool RunPostSteps();
   bool ImportString(uint32_t offset, const char** narrow, const char16_t** wide);
   bool ReadRange(size_t o, DirtyBitRange& r, bool appearance);
   bool ReadFrames();
@@ -610,8 +610,8 @@ bool Reader::ReadRecords() {
 
 // The steps after reading: default transforms, translucency, batching, the optional merge
 // and normal recalculation (after the image is let go), then renderer vertices and outline
-// lists.
-void Reader::RunPostSteps() {
+// lists. Only counts the merge or the recalculation would carry out of range fail the load.
+bool Reader::RunPostSteps() {
   ModelBase& b = *base_;
   const ModelLoadParams& params = in_.params;
   SetupFrameDefaults(b);
@@ -621,12 +621,15 @@ void Reader::RunPostSteps() {
   image_.shrink_to_fit();
   img_ = nullptr;
   size_ = 0;
-  if (params.optimizePositions) OptimizeModelBasePositions(b);
-  if (params.recalcNormals) RecalcModelBaseNormals(b, params.smoothingAngle);
+  if (params.optimizePositions && OptimizeModelBasePositions(b) == REBUILD_COUNT_OVERFLOW)
+    return Fail("vertex counts out of range after merging positions");
+  if (params.recalcNormals && RecalcModelBaseNormals(b, params.smoothingAngle) == REBUILD_COUNT_OVERFLOW)
+    return Fail("vertex counts out of range after recalculating normals");
   for (int i = 0; i < b.triangleListCount; ++i) {
     BuildTriangleListVertices(b.triangleLists[i]);
     BuildOutlineIndexList(b.triangleLists[i]);
   }
+  return true;
 }
 
 ObjectHandle Reader::Run() {
@@ -641,8 +644,7 @@ ObjectHandle Reader::Run() {
   if (!ReadUsesList() || !ReadRecords() || !BuildSkinBoneUsers()) return -1;
   // Normals are rebuilt when asked for, or when a frame stored none.
   if (GlobalModelLoadOptions().recalcNormals || rebuildNormals_) RebuildModelNormals(*base_);
-  if (!ReadKeySets() || !ReadAnimations()) return -1;
-  RunPostSteps();
+  if (!ReadKeySets() || !ReadAnimations() || !RunPostSteps()) return -1;
 
   ObjectHandle h = CreateModelBaseHandle(std::move(base_), false);
   if (h < 0) return -1;

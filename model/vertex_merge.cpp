@@ -2,6 +2,7 @@
 // loading only when a load option asks for them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -21,8 +22,9 @@ int OptimizeModelBasePositions(ModelBase& base) {
   int result = 0;
   for (int i = 0; i < base.frameCount; ++i) {
     if (base.frames[i].meshCount == 0) continue;
-    if (OptimizeFramePositions(base.frames[i]) < 0) {
-      result = -1;
+    int frameResult = OptimizeFramePositions(base.frames[i]);
+    if (frameResult < 0) {
+      result = frameResult;
       break;
     }
   }
@@ -36,6 +38,24 @@ int OptimizeModelPositions(ObjectHandle handle) {
 }
 
 namespace {
+
+// Adds a change to one of the counts the rebuild keeps; false, the count untouched, when the
+// sum would leave the 32-bit range (counts a damaged file gives, read as they stand).
+bool AddToCount(int32_t& count, int64_t change) {
+  int64_t sum = count + change;
+  if (sum < INT32_MIN || sum > INT32_MAX) return false;
+  count = static_cast<int32_t>(sum);
+  return true;
+}
+
+// The base's counts that follow a list's vertex count: the renderer vertices of its type
+// (bytes for a free bone count), the vertex-map entries and the list vertices.
+bool ChangeListVertexCounts(ModelBase& base, const BaseTriangleList& list, int64_t change) {
+  int32_t* const byType[3] = {&base.plainVertexCount, &base.skin4VertexCount, &base.skin8VertexCount};
+  bool typed = list.vertexType < 3 ? AddToCount(*byType[list.vertexType], change)
+                                   : AddToCount(base.freeBoneVertexBytes, change * list.vertexUnit);
+  return typed && AddToCount(base.vertexMapTotal, change) && AddToCount(base.listVertexTotal, change);
+}
 
 // The bytes that decide whether two positions are the same: x, y, z and the weight list
 // up to its end marker.
@@ -80,7 +100,8 @@ int OptimizeFramePositions(BaseFrame& frame) {
       for (int v = 0; v < mesh.vertexCount; ++v) mesh.Vertex(v)->positionIndex = remap[mesh.Vertex(v)->positionIndex];
     }
     frame.positionCount = kept;
-    if (base) base->positionBytes -= removed * frame.positionUnit;
+    if (base && !AddToCount(base->positionBytes, -static_cast<int64_t>(removed) * frame.positionUnit))
+      return REBUILD_COUNT_OVERFLOW;
   }
   // Mesh vertices equal byte for byte, then the list vertices that name the same one.
   for (int m = 0; m < frame.meshCount; ++m) {
@@ -100,8 +121,9 @@ int OptimizeFramePositions(BaseFrame& frame) {
     }
     if (keptVertices == mesh.vertexCount) continue;
     int removed = mesh.vertexCount - keptVertices;
-    if (base) base->meshVertexBytes -= removed * mesh.vertexUnit;
-    frame.vertexCount -= removed;
+    if ((base && !AddToCount(base->meshVertexBytes, -static_cast<int64_t>(removed) * mesh.vertexUnit)) ||
+        !AddToCount(frame.vertexCount, -removed))
+      return REBUILD_COUNT_OVERFLOW;
     mesh.vertexCount = keptVertices;
     for (int k = 0; k < mesh.faceCount; ++k)
       for (uint32_t& corner : mesh.faces[k].vertex) corner = remap[corner];
@@ -133,15 +155,7 @@ int OptimizeFramePositions(BaseFrame& frame) {
         }
       }
       if (keptList == list.vertexCount) continue;
-      int gone = list.vertexCount - keptList;
-      if (base) {
-        if (list.vertexType == 0) base->plainVertexCount -= gone;
-        else if (list.vertexType == 1) base->skin4VertexCount -= gone;
-        else if (list.vertexType == 2) base->skin8VertexCount -= gone;
-        else base->freeBoneVertexBytes -= gone * list.vertexUnit;
-        base->vertexMapTotal -= gone;
-        base->listVertexTotal -= gone;
-      }
+      if (base && !ChangeListVertexCounts(*base, list, keptList - list.vertexCount)) return REBUILD_COUNT_OVERFLOW;
       for (int k = 0; k < list.indexCount; ++k) list.indices[k] = static_cast<uint16_t>(listRemap[list.indices[k]]);
       list.vertexCount = static_cast<uint16_t>(keptList);
     }
@@ -154,14 +168,15 @@ int RecalcModelBaseNormals(ModelBase& base, float smoothingAngle) {
   int result = 0;
   for (int i = 0; i < base.frameCount; ++i) {
     if (base.frames[i].meshCount == 0) continue;
-    if (RecalcFrameNormals(base.frames[i], smoothingAngle) < 0) {
-      result = -1;
+    int frameResult = RecalcFrameNormals(base.frames[i], smoothingAngle);
+    if (frameResult < 0) {
+      result = frameResult;
       break;
     }
   }
   // Meshes changed by shapes may have gained vertices: their instance copies grow too.
   if (base.shapeMeshCount > 0) {
-    int32_t counts[5] = {};
+    int64_t counts[5] = {};
     for (int m = 0; m < base.meshCount; ++m) {
       const BaseMesh& mesh = base.meshes[m];
       if (!mesh.hasShapeVertices) continue;
@@ -169,10 +184,13 @@ int RecalcModelBaseNormals(ModelBase& base, float smoothingAngle) {
       for (int l = 0; l < mesh.triangleListCount; ++l) {
         const BaseTriangleList& list = mesh.triangleLists[l];
         if (list.vertexType < 3) counts[1 + list.vertexType] += list.vertexCount;
-        else counts[4] += list.vertexCount * list.vertexUnit + 16;
+        else counts[4] += static_cast<int64_t>(list.vertexCount) * list.vertexUnit + 16;
       }
     }
-    for (int k = 0; k < 5; ++k) base.shapeInstanceCounts[k] = std::max(base.shapeInstanceCounts[k], counts[k]);
+    for (int k = 0; k < 5; ++k) {
+      if (counts[k] > INT32_MAX) result = REBUILD_COUNT_OVERFLOW;
+      else base.shapeInstanceCounts[k] = std::max(base.shapeInstanceCounts[k], static_cast<int32_t>(counts[k]));
+    }
   }
   if (base.handle >= 0) SetupModelBaseDeviceBuffers(base.handle, 1, 0);
   return result;
@@ -224,12 +242,19 @@ Vector3 PointAt(const BaseFrame& frame, uint32_t p) {
   return Vector3{fp->x, fp->y, fp->z};
 }
 
-// Faces of all the frame's meshes in mesh order, with their positions and normals; false
-// after logging when there is no memory for them.
+// Whether a mesh of the frame's run is the frame's own. A damaged file's run may reach
+// meshes of another frame, whose vertices name that frame's positions and normals: the
+// recalculation leaves those to their own frame. Every index it follows from an own mesh
+// was checked at load against this frame's positions and normals.
+bool OwnMesh(const BaseFrame& frame, const BaseMesh& mesh) { return mesh.frame == &frame; }
+
+// Faces of all the frame's own meshes in mesh order, with their positions and normals;
+// false after logging when there is no memory for them.
 bool GatherFaces(const BaseFrame& frame, FrameFaces& ff) {
   try {
     for (int m = 0; m < frame.meshCount; ++m) {
       const BaseMesh& mesh = frame.meshes[m];
+      if (!OwnMesh(frame, mesh)) continue;
       for (int k = 0; k < mesh.faceCount; ++k) {
         Face f{m, k, {}, {}};
         for (int c = 0; c < 3; ++c) f.pos[c] = mesh.Vertex(mesh.faces[k].vertex[c])->positionIndex;
@@ -349,9 +374,9 @@ void WalkFans(const BaseFrame& frame, FrameFaces& ff, float cosine, std::vector<
 }
 
 // New normal numbers in order of first use, and the frame's normals stored under them (a
-// new array only when it must grow); false after logging when there is no memory for it.
-bool StoreFrameNormals(BaseFrame& frame, const std::vector<int>& corners, const std::vector<Vector3>& idNormal,
-                       std::vector<int>& newNumber) {
+// new array only when it must grow); -1 after logging when there is no memory for it.
+int StoreFrameNormals(BaseFrame& frame, const std::vector<int>& corners, const std::vector<Vector3>& idNormal,
+                      std::vector<int>& newNumber) {
   ModelBase* base = frame.owner;
   newNumber.assign(corners.size(), -1);
   int normalCount = 0;
@@ -363,14 +388,14 @@ bool StoreFrameNormals(BaseFrame& frame, const std::vector<int>& corners, const 
       frame.ownedNormals.assign(normalCount, FrameNormal{});
     } catch (const std::bad_alloc&) {
       LogLine("法線再計算で法線を格納するメモリの確保に失敗しました");
-      return false;
+      return -1;
     }
     frame.normals = frame.ownedNormals.data();
   }
   for (size_t i = 0; i < corners.size(); ++i) frame.normals[newNumber[corners[i]]].normal = idNormal[corners[i]];
   frame.normalCount = normalCount;
-  if (base) base->normalTotal += normalCount - oldNormals;
-  return true;
+  if (base && !AddToCount(base->normalTotal, normalCount - oldNormals)) return REBUILD_COUNT_OVERFLOW;
+  return 0;
 }
 
 // Shape table: per shape, the position delta of each position it moves (a later shape
@@ -381,17 +406,21 @@ ShapeSlots GatherShapeSlots(const BaseFrame& frame) {
     const BaseShape& shape = frame.shapes[si];
     for (int sm = 0; sm < shape.meshCount; ++sm) {
       const BaseShapeMesh& smesh = shape.meshes[sm];
-      for (int v = 0; v < smesh.vertexCount; ++v)
+      for (int v = 0; v < smesh.vertexCount; ++v) {
+        // A mesh of another frame may have been renumbered by its own frame's recalculation.
+        if (smesh.vertices[v].meshVertex >= static_cast<uint32_t>(smesh.mesh->vertexCount)) continue;
         shapeSlots[si][smesh.mesh->Vertex(smesh.vertices[v].meshVertex)->positionIndex] =
             smesh.vertices[v].positionDelta;
+      }
     }
   }
   return shapeSlots;
 }
 
 // Mesh vertices: one per distinct (old vertex, new normal), in order of first use by the
-// faces, which are renumbered; faceAt counts the frame's faces across its meshes.
-void RemakeMeshVertices(BaseFrame& frame, BaseMesh& mesh, const std::vector<int>& corners,
+// faces, which are renumbered; faceAt counts the frame's faces across its own meshes. False
+// when the counts that follow the vertices would overflow.
+bool RemakeMeshVertices(BaseFrame& frame, BaseMesh& mesh, const std::vector<int>& corners,
                         const std::vector<int>& newNumber, size_t& faceAt) {
   ModelBase* base = frame.owner;
   std::vector<uint8_t> verts;
@@ -418,14 +447,14 @@ void RemakeMeshVertices(BaseFrame& frame, BaseMesh& mesh, const std::vector<int>
     mesh.vertices = mesh.ownedVertices.data();
   }
   mesh.vertexCount = count;
-  frame.vertexCount += count - oldCount;
-  if (base) base->meshVertexBytes += (count - oldCount) * mesh.vertexUnit;
+  return AddToCount(frame.vertexCount, count - oldCount) &&
+         (!base || AddToCount(base->meshVertexBytes, static_cast<int64_t>(count - oldCount) * mesh.vertexUnit));
 }
 
 // A list's vertices renumbered in order of first use by the list's faces, its map and
 // renderer vertices replaced when it grows, then its renderer vertices and outline list
-// made anew; false after logging when the list would pass 65535 vertices.
-bool RenumberTriangleList(const BaseMesh& mesh, BaseTriangleList& list, int l, ModelBase* base) {
+// made anew; -1 after logging when the list would pass 65535 vertices.
+int RenumberTriangleList(const BaseMesh& mesh, BaseTriangleList& list, int l, ModelBase* base) {
   ReleaseRenderListDevice(list.deviceData);
   std::vector<uint32_t> map;
   std::unordered_map<uint32_t, uint16_t> local;
@@ -438,7 +467,7 @@ bool RenumberTriangleList(const BaseMesh& mesh, BaseTriangleList& list, int l, M
       if (it == local.end()) {
         if (map.size() >= 65535) {
           LogLine("トライアングルリストのメッシュ頂点インデックス格納用メモリの確保に失敗しました");
-          return false;
+          return -1;
         }
         it = local.emplace(v, static_cast<uint16_t>(map.size())).first;
         map.push_back(v);
@@ -446,8 +475,8 @@ bool RenumberTriangleList(const BaseMesh& mesh, BaseTriangleList& list, int l, M
       list.indices[written++] = it->second;
     }
   }
-  int oldListCount = list.vertexCount;
   int n = static_cast<int>(map.size());
+  if (base && !ChangeListVertexCounts(*base, list, n - list.vertexCount)) return REBUILD_COUNT_OVERFLOW;
   if (n > list.vertexCount) {
     list.ownedVertexIndexMap = map;
     list.vertexIndexMap = list.ownedVertexIndexMap.data();
@@ -458,23 +487,14 @@ bool RenumberTriangleList(const BaseMesh& mesh, BaseTriangleList& list, int l, M
     std::memcpy(list.vertexIndexMap, map.data(), map.size() * 4);
   }
   list.vertexCount = static_cast<uint16_t>(n);
-  if (base) {
-    int diff = n - oldListCount;
-    if (list.vertexType == 0) base->plainVertexCount += diff;
-    else if (list.vertexType == 1) base->skin4VertexCount += diff;
-    else if (list.vertexType == 2) base->skin8VertexCount += diff;
-    else base->freeBoneVertexBytes += diff * list.vertexUnit;
-    base->vertexMapTotal += diff;
-    base->listVertexTotal += diff;
-  }
   BuildTriangleListVertices(list);
   BuildOutlineIndexList(list);
-  return true;
+  return 0;
 }
 
 // Shapes: every shape vertex is made anew for the new vertices on its positions; the
-// normal deltas are dropped.
-void RemakeShapeVertices(BaseFrame& frame, const ShapeSlots& shapeSlots) {
+// normal deltas are dropped. False when the base's shape vertex count would overflow.
+bool RemakeShapeVertices(BaseFrame& frame, const ShapeSlots& shapeSlots) {
   ModelBase* base = frame.owner;
   for (int si = 0; si < frame.shapeCount; ++si) {
     BaseShape& shape = frame.shapes[si];
@@ -496,15 +516,19 @@ void RemakeShapeVertices(BaseFrame& frame, const ShapeSlots& shapeSlots) {
         smesh.vertices = smesh.ownedVertices.data();
       }
       smesh.vertexCount = n;
-      base->shapeVertexTotal += smesh.vertexCount - old;
+      if (!AddToCount(base->shapeVertexTotal, n - old)) return false;
     }
   }
+  return true;
 }
 
 }  // namespace
 
 int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
-  if (frame.meshCount == 0) return 0;
+  // A frame whose run holds none of its own meshes is left alone, as one without meshes.
+  if (std::none_of(frame.meshes, frame.meshes + frame.meshCount,
+                   [&frame](const BaseMesh& mesh) { return OwnMesh(frame, mesh); }))
+    return 0;
   if (!IsModelSystemStarted()) return -1;
   ModelBase* base = frame.owner;
   float sine, cosine;
@@ -518,19 +542,25 @@ int RecalcFrameNormals(BaseFrame& frame, float smoothingAngle) {
   std::vector<Vector3> idNormal(ff.corners.size(), Vector3{0, 0, 0});
   WalkFans(frame, ff, cosine, idNormal);
   std::vector<int> newNumber;
-  if (!StoreFrameNormals(frame, ff.corners, idNormal, newNumber)) return -1;
+  int result = StoreFrameNormals(frame, ff.corners, idNormal, newNumber);
+  if (result < 0) return result;
   ShapeSlots shapeSlots = GatherShapeSlots(frame);
 
   size_t faceAt = 0;
   for (int m = 0; m < frame.meshCount; ++m) {
     BaseMesh& mesh = frame.meshes[m];
-    RemakeMeshVertices(frame, mesh, ff.corners, newNumber, faceAt);
+    if (!OwnMesh(frame, mesh)) continue;
+    if (!RemakeMeshVertices(frame, mesh, ff.corners, newNumber, faceAt)) return REBUILD_COUNT_OVERFLOW;
     BuildMeshTangents(mesh);
-    for (int l = 0; l < mesh.triangleListCount; ++l)
-      if (!RenumberTriangleList(mesh, mesh.triangleLists[l], l, base)) return -1;
+    for (int l = 0; l < mesh.triangleListCount; ++l) {
+      // A damaged run of lists may reach lists of another mesh: their own mesh remakes them.
+      if (mesh.triangleLists[l].mesh != &mesh) continue;
+      result = RenumberTriangleList(mesh, mesh.triangleLists[l], l, base);
+      if (result < 0) return result;
+    }
   }
 
-  if (base && frame.shapeCount > 0) RemakeShapeVertices(frame, shapeSlots);
+  if (base && frame.shapeCount > 0 && !RemakeShapeVertices(frame, shapeSlots)) return REBUILD_COUNT_OVERFLOW;
   return 1;
 }
 

@@ -204,3 +204,158 @@ TEST_F(ModelTest, MeshesSharingAnEdgeShareItsNormalsAndShapesLoseNormalDeltas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields of the records that the damage below patches.
+constexpr size_t FRAME_VERTEX_TOTAL = 0x90;
+constexpr size_t FRAME_MESH_COUNT = 0x94;
+constexpr size_t FRAME_FIRST_MESH = 0x98;
+constexpr size_t MESH_LIST_COUNT = 0x30;
+constexpr size_t MESH_FIRST_LIST = 0x34;
+
+uint32_t LastMeshRecord(const std::vector<uint8_t>& image) {
+  uint32_t o = ReadU32(image, HEADER_FIRST_MESH);
+  for (uint32_t i = 1; i < ReadU32(image, HEADER_MESH_COUNT); ++i) o = ReadU32(image, o + 4);
+  return o;
+}
+
+// Every mesh names positions and normals its own frame holds and vertices it holds itself,
+// and every list names vertices of its mesh and of its own.
+void ExpectConsistent(const Kit::ModelBase& b) {
+  for (int i = 0; i < b.meshCount; ++i) {
+    SCOPED_TRACE(i);
+    const Kit::BaseMesh& m = b.meshes[i];
+    for (int v = 0; v < m.vertexCount; ++v) {
+      EXPECT_LT(m.Vertex(v)->positionIndex, static_cast<uint32_t>(m.frame->positionCount));
+      EXPECT_LT(m.Vertex(v)->normalIndex, static_cast<uint32_t>(m.frame->normalCount));
+    }
+    for (int k = 0; k < m.faceCount; ++k)
+      for (uint32_t c : m.faces[k].vertex) EXPECT_LT(c, static_cast<uint32_t>(m.vertexCount));
+  }
+  for (int i = 0; i < b.triangleListCount; ++i) {
+    SCOPED_TRACE(i);
+    const Kit::BaseTriangleList& l = b.triangleLists[i];
+    for (int v = 0; v < l.vertexCount; ++v) EXPECT_LT(l.vertexIndexMap[v], static_cast<uint32_t>(l.mesh->vertexCount));
+    for (int k = 0; k < l.indexCount; ++k) EXPECT_LT(l.indices[k], l.vertexCount);
+  }
+}
+
+// A root and a child frame with a quad mesh each, shaped, then a run of records turned onto
+// records of another owner: the reader checks only that a run lies inside its array.
+struct ForeignRun {
+  const char* name;
+  void (*shape)(Description& d);
+  void (*turn)(std::vector<uint8_t>& image);
+};
+
+// The root's mesh run onto the last mesh, the child's.
+void RootRunOntoLastMesh(std::vector<uint8_t>& image) {
+  const uint32_t root = ReadU32(image, HEADER_FIRST_FRAME);
+  PatchU32(image, root + FRAME_MESH_COUNT, 1);
+  PatchU32(image, root + FRAME_FIRST_MESH, LastMeshRecord(image));
+}
+
+class ForeignRunTest : public ModelTest, public ::testing::WithParamInterface<ForeignRun> {};
+
+TEST_P(ForeignRunTest, EachFrameRecalculatesItsOwnMeshesAndLists) {
+  Description d = MakeTwoFrameQuads();
+  d.textures.clear();
+  d.materials[0].diffuseTextures.clear();
+  GetParam().shape(d);
+  std::vector<uint8_t> image = WriteModelImage(d);
+  GetParam().turn(image);
+  const std::string path = Write("run.mv1", PackModelImage(image));
+  Kit::ObjectHandle plain = Kit::LoadModelFile(path.c_str());
+  ASSERT_GE(plain, 0) << "the reader takes the file: " << Log();
+  Kit::ReleaseModel(plain);
+
+  Kit::GlobalModelLoadOptions().recalcNormals = 1;
+  Kit::ObjectHandle h = Kit::LoadModelFile(path.c_str());
+  ASSERT_GE(h, 0) << Log();
+  const Kit::ModelBase& b = *BaseOf(h);
+  ExpectConsistent(b);
+  // The child still has its last quad recalculated, flat: one normal for all four corners.
+  const Kit::BaseFrame& child = b.frames[1];
+  EXPECT_EQ(child.autoNormals, 1);
+  const Kit::BaseMesh& quad = b.meshes[b.meshCount - 1];
+  for (int v = 0; v < quad.vertexCount; ++v)
+    EXPECT_NEAR(child.normals[quad.Vertex(v)->normalIndex].normal.z, 1.0f, 1e-6);
+  EXPECT_GE(Kit::DuplicateModel(h), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ForeignRunTest,
+    ::testing::Values(
+        // The root numbers the quad's corners 0 to 3 where the child stores one normal.
+        ForeignRun{"childWithFewerNormals", [](Description&) {}, RootRunOntoLastMesh},
+        // The quad stands on positions 4 to 7 of the child; the root has four.
+        ForeignRun{"childWithMorePositions",
+                   [](Description& d) {
+                     Frame& child = d.frames[1];
+                     for (int i = 0; i < 4; ++i) child.positions.push_back(child.positions[i]);
+                     for (Vertex& v : d.meshes[1].vertices) v.position += 4;
+                   },
+                   RootRunOntoLastMesh},
+        ForeignRun{"rootWithoutPositions",
+                   [](Description& d) {
+                     d.frames[0].positions.clear();
+                     d.frames[0].normals.clear();
+                     d.meshes.erase(d.meshes.begin());
+                   },
+                   RootRunOntoLastMesh},
+        // Both quads the child's; the last one's list run reaches back over the first one's
+        // list, which it has no faces for.
+        ForeignRun{"listRunOverAnotherMeshsList", [](Description& d) { d.meshes[0].frame = 1; },
+                   [](std::vector<uint8_t>& image) {
+                     const uint32_t last = LastMeshRecord(image);
+                     PatchU32(image, last + MESH_LIST_COUNT, 2);
+                     PatchU32(image, last + MESH_FIRST_LIST, ReadU32(image, HEADER_FIRST_LIST));
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Counts read from the file as they stand, which the merge or the recalculation would carry
+// out of the 32-bit range: a damaged file, whose load fails with a log line. Without the
+// option the same file loads.
+struct CountDamage {
+  const char* name;
+  bool merge;  // else recalculate normals
+  Description (*model)();
+  size_t field;  // in the first frame's record, or else in the header
+  bool inFrame;
+  uint32_t value;
+};
+
+class CountDamageTest : public ModelTest, public ::testing::WithParamInterface<CountDamage> {};
+
+TEST_P(CountDamageTest, FailsTheLoadWithALogLine) {
+  const CountDamage& c = GetParam();
+  std::vector<uint8_t> image = WriteModelImage(c.model());
+  PatchU32(image, c.inFrame ? ReadU32(image, HEADER_FIRST_FRAME) + c.field : c.field, c.value);
+  const std::string path = Write("counts.mv1", PackModelImage(image));
+  Kit::ObjectHandle plain = Kit::LoadModelFile(path.c_str());
+  ASSERT_GE(plain, 0) << Log();
+  Kit::ReleaseModel(plain);
+
+  if (c.merge) Kit::GlobalModelLoadOptions().optimizePositions = 1;
+  else Kit::GlobalModelLoadOptions().recalcNormals = 1;
+  // At 10 degrees every fold of the fan splits its vertices: the frame and its list gain
+  // some. The doubled quad loses some to either step.
+  Kit::GlobalModelLoadOptions().smoothingAngle = 10.0f * 3.14159265f / 180.0f;
+  EXPECT_EQ(Kit::LoadModelFile(path.c_str()), -1);
+  EXPECT_NE(Log().find("Model Load Error : vertex counts out of range"), std::string::npos) << Log();
+  EXPECT_EQ(Kit::CountModelHandles(), 0);
+  EXPECT_EQ(Kit::CountModelBaseHandles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountDamageTest,
+    ::testing::Values(
+        CountDamage{"recalcFrameVertexTotalNearMax", false, FoldedFan, FRAME_VERTEX_TOTAL, true, 0x7FFFFFFEu},
+        CountDamage{"recalcFrameVertexTotalNearMin", false, DoubledQuad, FRAME_VERTEX_TOTAL, true, 0x80000001u},
+        CountDamage{"recalcListVertexTotalNearMax", false, FoldedFan, HEADER_LIST_VERTEX_TOTAL, false, 0x7FFFFFFEu},
+        CountDamage{"mergeFrameVertexTotalNearMin", true, DoubledQuad, FRAME_VERTEX_TOTAL, true, 0x80000001u},
+        CountDamage{"mergeListVertexTotalNearMin", true, DoubledQuad, HEADER_LIST_VERTEX_TOTAL, false, 0x80000001u}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

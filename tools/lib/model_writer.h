@@ -224,6 +224,7 @@ constexpr size_t HEADER_MESH_COUNT = 0x4C;
 constexpr size_t HEADER_FIRST_MESH = 0x50;
 constexpr size_t HEADER_FIRST_LIST = 0x70;
 constexpr size_t HEADER_POSITION_BYTES = 0x8C;
+constexpr size_t HEADER_LIST_VERTEX_TOTAL = 0xA8;
 constexpr size_t HEADER_STRING_SIZE = 0xAC;
 constexpr size_t HEADER_KEY_BYTES = 0xB4;
 constexpr size_t HEADER_TRACK_COUNT = 0xCC;
