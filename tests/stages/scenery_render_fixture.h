@@ -126,11 +126,18 @@ inline int LitPixels(const std::vector<uint8_t>& rgba) {
   return n;
 }
 
-inline int DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+// Pixels of two 1280 by 720 pictures that differ, within the rectangle x1 <= x < x2,
+// y1 <= y < y2 (the whole picture by default).
+inline int DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x1 = 0, int y1 = 0,
+                           int x2 = 1280, int y2 = 720) {
   int n = 0;
-  for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-    const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
-    n += d > 24 ? 1 : 0;
+  for (int y = y1; y < y2; ++y) {
+    for (int x = x1; x < x2; ++x) {
+      const size_t i = (static_cast<size_t>(y) * 1280 + x) * 4;
+      if (i + 3 >= a.size() || i + 3 >= b.size()) return n;
+      const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+      n += d > 24 ? 1 : 0;
+    }
   }
   return n;
 }

@@ -187,8 +187,11 @@ void CommonStageSet(Builder& b) {
   b.Picture("Vyk/3D_models/Floor/block_001.png", 128, 128);
   b.Picture("Vyk/3D_models/Object/tex_bomb2.png", 128, 128);
   b.Picture("Vyk/img/effects/danger_zone.png", 256, 256);
-  for (const char* f : {"light2.png", "shadow1.png", "damage.png", "smoke1.png", "fire.png", "heart.png",
-                        "shuuchuu.png", "yajirushi_ue.png"}) {
+  // The vignette, subtracted from the whole screen every play frame, and the flash added
+  // over it after a hurt.
+  b.Overlay("Vyk/img/effects/light2.png", 128, 128);
+  b.Overlay("Vyk/img/effects/damage.png", 128, 128);
+  for (const char* f : {"shadow1.png", "smoke1.png", "fire.png", "heart.png", "shuuchuu.png", "yajirushi_ue.png"}) {
     b.Picture(std::string("Vyk/img/effects/") + f, 128, 128);
   }
   b.Picture("Vyk/img/field/field_003.png", 256, 256);
@@ -291,6 +294,19 @@ std::vector<Asset> Build() {
 
 std::string PlayerMotionPath(int index) {
   return PlayerMotionFilePath(index);  // the names the game asks for
+}
+
+Owner OwnerOf(const std::string& path) {
+  static const struct {
+    const char* folder;
+    Owner owner;
+  } kFolders[] = {{"Vyk/3D_models/Player/", Owner::Heroine},
+                  {"Vyk/3D_models/Boss/", Owner::Boss},
+                  {"Vyk/3D_models/Enemies/", Owner::Enemy}};
+  for (const auto& f : kFolders) {
+    if (path.rfind(f.folder, 0) == 0) return f.owner;
+  }
+  return Owner::Other;
 }
 
 const std::vector<Asset>& GameAssets() {

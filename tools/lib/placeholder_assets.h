@@ -29,8 +29,9 @@ struct Asset {
   std::string path;  // as the game passes it, e.g. "Vyk/img/system/logo.png"
   AssetKind kind = AssetKind::Picture;
   int width = 0, height = 0;  // pictures
-  // Pictures drawn over the play (the aim sight, the floor grid): only the frame and the
-  // name, on a clear ground, so that what is under them stays in view.
+  // Pictures drawn over the play (the aim sight, the floor grid, the screen's vignette and
+  // damage flash): only the frame, on a clear ground, and the name small in a corner, so
+  // that what is under them stays in view.
   bool clearGround = false;
   int loopStartMs = -1;       // music: where the loop restarts, -1 none
   ModelShape shape = ModelShape::Solid;
@@ -42,5 +43,10 @@ const std::vector<Asset>& GameAssets();
 
 // The player's motion files, by motion index 0 to 21.
 std::string PlayerMotionPath(int index);
+
+// Whose file a path is, by its folder: the heroine's, a boss's, an enemy's, or another's
+// (the scenery, the props, the screens).
+enum class Owner { Heroine, Boss, Enemy, Other };
+Owner OwnerOf(const std::string& path);
 
 }  // namespace Placeholder

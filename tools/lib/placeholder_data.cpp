@@ -52,19 +52,20 @@ class Lettering {
     static Lettering instance;
     return instance;
   }
-  // Draws `text` centred in the picture, as large as fits, in white with a dark shadow.
-  void Draw(Kit::RgbaImage& picture, const std::string& text) {
+  // Draws `text` in white with a dark shadow: centred in the picture and as large as fits,
+  // or small in its top left corner, just inside a frame `inset` pixels wide.
+  void Draw(Kit::RgbaImage& picture, const std::string& text, bool inCorner, int inset) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!face_ || text.empty()) return;
-    int size = std::min(picture.height * 2 / 5, picture.width * 3 / (2 * static_cast<int>(text.size()) + 1));
-    size = std::max(size, 6);
+    int size = inCorner ? std::min(picture.width, picture.height) / 24
+                        : std::min(picture.height * 2 / 5, picture.width * 3 / (2 * static_cast<int>(text.size()) + 1));
+    size = std::max(size, kSmallest);
     // Shrink until the measured run fits the width.
-    for (; size > 6; --size) {
+    for (; size > kSmallest; --size) {
       if (Measure(text, size) <= picture.width - 4) break;
     }
-    const int width = Measure(text, size);
-    const int x0 = (picture.width - width) / 2;
-    const int baseline = picture.height / 2 + size / 3;
+    const int x0 = inCorner ? inset + 2 : (picture.width - Measure(text, size)) / 2;
+    const int baseline = inCorner ? inset + 1 + size : picture.height / 2 + size / 3;
     Render(picture, text, size, x0 + 1, baseline + 1, 0, 0, 0);
     Render(picture, text, size, x0, baseline, 255, 255, 255);
   }
@@ -132,6 +133,7 @@ class Lettering {
     }
   }
 
+  static constexpr int kSmallest = 6;  // pixels: still legible
   std::mutex mutex_;
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
@@ -145,9 +147,10 @@ Kit::RgbaImage MakePictureCard(const Asset& asset) {
   uint8_t r = static_cast<uint8_t>(40 + (h & 0x7F));
   uint8_t g = static_cast<uint8_t>(40 + ((h >> 8) & 0x7F));
   uint8_t b = static_cast<uint8_t>(40 + ((h >> 16) & 0x7F));
-  if (asset.path.rfind("Vyk/3D_models/Player/", 0) == 0) {
+  const Owner owner = OwnerOf(asset.path);
+  if (owner == Owner::Heroine) {
     r = 255, g = 150, b = 220;
-  } else if (asset.path.rfind("Vyk/3D_models/Boss/", 0) == 0) {
+  } else if (owner == Owner::Boss) {
     r = 255, g = 140, b = 30;
   }
   Kit::RgbaImage picture = TestImages::Solid(asset.width, asset.height, r, g, b, asset.clearGround ? 0 : 255);
@@ -159,7 +162,9 @@ Kit::RgbaImage MakePictureCard(const Asset& asset) {
       }
     }
   }
-  Lettering::Get().Draw(picture, BaseName(asset.path));
+  // Over the play the name goes in a corner: across the middle it would hide the heroine
+  // under the sight and the arena under the floor grid.
+  Lettering::Get().Draw(picture, BaseName(asset.path), asset.clearGround, border);
   return picture;
 }
 
@@ -320,7 +325,7 @@ std::vector<uint8_t> MakeAssetBytes(const Asset& asset, std::string& whyNot) {
 
 std::string GeneratorStamp() {
   // Raise the number whenever the files made here change.
-  return "v2";
+  return "v3";
 }
 
 std::string DataSetStamp() {

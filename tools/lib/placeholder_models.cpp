@@ -59,8 +59,9 @@ Description PlaneModel(const std::string& texture) {
 // five materials (the game tints materials 0 to 4 and sets material 3's outline), two
 // textures, and one looping animation set that turns the root and moves the children.
 // Every such model has the same frame tree, so any motion file attaches to any of them
-// by position.
-Description SolidModel(const std::string& name, const std::string& texture) {
+// by position. A model that glows white shows its picture at the picture's own colour
+// wherever it is drawn; the others glow dimly, for lights to shade.
+Description SolidModel(const std::string& name, const std::string& texture, bool glowsWhite) {
   Description d;
   Frame root;
   root.name = name;
@@ -108,7 +109,7 @@ Description SolidModel(const std::string& name, const std::string& texture) {
     const float shade = 0.55f + 0.1f * static_cast<float>(material);
     mat.diffuse = {shade, shade, 1.0f, 1};
     mat.ambient = {0.2f, 0.2f, 0.2f, 1};
-    mat.emissive = {0.2f, 0.2f, 0.3f, 1};
+    mat.emissive = glowsWhite ? Kit::FloatColor{1, 1, 1, 1} : Kit::FloatColor{0.2f, 0.2f, 0.3f, 1};
     mat.diffuseTextures = {material == 1 ? 1 : 0};
     d.materials.push_back(mat);
   }
@@ -157,7 +158,13 @@ std::vector<uint8_t> MakeModelBytes(ModelShape shape, const std::string& path, s
   name = name.substr(0, name.find_last_of('.'));
   const std::string texture = ModelTexturePath(path, shape);
   const std::string textureName = texture.substr(texture.find_last_of('/') + 1);
-  const Description d = shape == ModelShape::Plane ? PlaneModel(textureName) : SolidModel(name, textureName);
+  // The stages light their scene with no light in it, so a model there shows only its
+  // materials' emissive colour times its picture: the heroine, the bosses and the enemies
+  // glow white, to be seen at their pictures' colours. The scenery and the props keep
+  // their dim glow.
+  const bool glowsWhite = OwnerOf(path) != Owner::Other;
+  const Description d =
+      shape == ModelShape::Plane ? PlaneModel(textureName) : SolidModel(name, textureName, glowsWhite);
   return WriteModelFile(d);
 }
 
