@@ -1,8 +1,8 @@
 // Play frames of the placeholder data set as the game runs them, on the real kit: under the
 // stages' lighting, which has no light in it, the heroine and the boss show their models'
 // pictures at the pictures' own colours where they stand, and the pictures drawn over the
-// play (the sight, the floor grid and walls, the vignette) letter nothing large over the
-// middle of the screen.
+// play (the sight, the floor grid and walls, the vignette) and the sky behind it letter
+// nothing large over the middle of the screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,8 +101,9 @@ const PlayCase kCases[] = {
 // arrival camera looks at it.
 constexpr int kFrames = 2;
 
-// The pictures the game draws over the play.
-ObjectHandle* const kOverlays[] = {&siteImage, &floorTextureImage, &effectImages[0], &effectImages[2]};
+// The pictures the game draws over the play, and its sky.
+ObjectHandle* const kOverlays[] = {&siteImage, &floorTextureImage, &effectImages[0], &effectImages[2],
+                                   &backdropImage};
 
 class PlaceholderPlayRender : public SceneryRenderTest {
  protected:

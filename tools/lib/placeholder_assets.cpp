@@ -15,16 +15,18 @@ class Builder {
  public:
   std::vector<Asset> list;
 
-  void Picture(const std::string& path, int w, int h, bool clearGround = false) {
+  void Picture(const std::string& path, int w, int h, bool clearGround = false, bool nameInCorner = false) {
     Asset a;
     a.path = path;
     a.kind = AssetKind::Picture;
     a.width = w;
     a.height = h;
     a.clearGround = clearGround;
+    a.nameInCorner = nameInCorner;
     Add(a);
   }
-  void Overlay(const std::string& path, int w, int h) { Picture(path, w, h, true); }
+  void Overlay(const std::string& path, int w, int h) { Picture(path, w, h, true, true); }
+  void Backdrop(const std::string& path, int w, int h) { Picture(path, w, h, false, true); }
   void Effect(const std::string& path) {
     Asset a;
     a.path = path;
@@ -171,7 +173,8 @@ void MusicRoomSet(Builder& b) {
 void CommonStageSet(Builder& b) {
   // The sight is drawn at twice its size about the screen's centre, over the heroine.
   b.Overlay("Vyk/img/back/site.png", 256, 256);
-  b.Picture("Vyk/3D_models/Backscreen/IMG_3593x.jpg", 1024, 512);
+  // The sky, round the whole view behind the play.
+  b.Backdrop("Vyk/3D_models/Backscreen/IMG_3593x.jpg", 1024, 512);
   b.Picture("Vyk/img/system/get_ready.png", 512, 128);
   b.Picture("Vyk/img/system/get_start.png", 512, 128);
   b.Picture("Vyk/img/warning_.png", 512, 128);
@@ -261,7 +264,7 @@ void StageSets(Builder& b) {
   b.Model("Vyk/3D_models/Boss/Boss03/sandwarm_head02a.mv1", ModelShape::Character);
   for (int i = 0; i < 4; ++i) b.Picture(Num("Vyk/img/back/sabaku_%03da.png", i), 256, 256);
   b.Picture("Vyk/img/back/zassou_002a.png", 256, 256);
-  b.Picture("Vyk/img/back/stage3_back.png", 1024, 512);
+  b.Backdrop("Vyk/img/back/stage3_back.png", 1024, 512);
   b.Picture("Vyk/img/effects/yuki_000.png", 32, 32);
   b.Picture("Vyk/img/effects/yuki_001.png", 32, 32);
   for (const char* f : {"sandwarm01d_slow.mv1", "sandwarm_head02a_middle.mv1", "sandwarm_head02a_fast.mv1",

@@ -33,6 +33,9 @@ struct Asset {
   // damage flash): only the frame, on a clear ground, and the name small in a corner, so
   // that what is under them stays in view.
   bool clearGround = false;
+  // The name small in a corner rather than large across the middle: the pictures over the
+  // play, and the skies that fill the view behind it.
+  bool nameInCorner = false;
   int loopStartMs = -1;       // music: where the loop restarts, -1 none
   ModelShape shape = ModelShape::Solid;
 };

@@ -162,9 +162,9 @@ Kit::RgbaImage MakePictureCard(const Asset& asset) {
       }
     }
   }
-  // Over the play the name goes in a corner: across the middle it would hide the heroine
-  // under the sight and the arena under the floor grid.
-  Lettering::Get().Draw(picture, BaseName(asset.path), asset.clearGround, border);
+  // Over the play and in the sky the name goes in a corner: across the middle it would hide
+  // the heroine under the sight and the arena under the floor grid, and fill the view.
+  Lettering::Get().Draw(picture, BaseName(asset.path), asset.nameInCorner, border);
   return picture;
 }
 
@@ -325,7 +325,7 @@ std::vector<uint8_t> MakeAssetBytes(const Asset& asset, std::string& whyNot) {
 
 std::string GeneratorStamp() {
   // Raise the number whenever the files made here change.
-  return "v3";
+  return "v4";
 }
 
 std::string DataSetStamp() {
