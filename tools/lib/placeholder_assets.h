@@ -30,8 +30,8 @@ struct Asset {
   AssetKind kind = AssetKind::Picture;
   int width = 0, height = 0;  // pictures
   // Pictures drawn over the play (the aim sight, the floor grid, the screen's vignette and
-  // damage flash): only the frame, on a clear ground, and the name small in a corner, so
-  // that what is under them stays in view.
+  // damage flash): only the frame, on a clear ground, so that what is under them stays in
+  // view.
   bool clearGround = false;
   // The name small in a corner rather than large across the middle: the pictures over the
   // play, and the skies that fill the view behind it.
