@@ -119,6 +119,24 @@ struct FieldReader {
     }
     return false;
   }
+  // Whether the line at `from` takes no slot: past blanks and byte-order marks it is empty,
+  // or it opens with ';', '#' or '[' (a note, or a section head as INI editors write them).
+  // Only for a line that holds no binding: a commented-out binding is still read.
+  bool AtNoteLine(const char* from) const {
+    static const char kMark[] = "\xEF\xBB\xBF";
+    const size_t n = sizeof(kMark) - 1;
+    const char* stop = LineEnd(from);
+    while (from < stop) {
+      if (*from == ' ' || *from == '\t') {
+        ++from;
+      } else if (static_cast<size_t>(stop - from) >= n && std::memcmp(from, kMark, n) == 0) {
+        from += n;
+      } else {
+        break;
+      }
+    }
+    return from == stop || *from == ';' || *from == '#' || *from == '[';
+  }
   static bool IsBlank(const char* from, const char* to) {
     for (; from < to; ++from) {
       if (!IsSpace(*from)) return false;
@@ -191,14 +209,19 @@ void ReadKeyConfigFile(const std::string& path) {
   }
   // Each binding is read into its own action's slot, whatever stands around it. Text before
   // a binding on its line (a byte-order mark, a stray byte) or after it (a note) is passed
-  // over and takes no slot. A line that holds no binding, or a binding that does not read,
-  // takes the slot of the line it stands in for, which keeps its binding; the lines of a
-  // damaged binding whose fields stand on lines of their own count once.
+  // over and takes no slot, as is a line that holds only a note or a byte-order mark. Any
+  // other line that holds no binding, or a binding that does not read, takes the slot of the
+  // line it stands in for, which keeps its binding; the lines of a damaged binding whose
+  // fields stand on lines of their own count once.
   FieldReader in{text.data(), text.data() + got};
   bool lastDamaged = false;
   for (int index = 0; index < ACTION_COUNT && !in.AtEnd();) {
     const char* start = in.p;
     const char* binding = in.BindingOnLine(start);
+    if (!binding && in.AtNoteLine(start)) {
+      in.p = in.LineEnd(start);
+      continue;
+    }
     if (!binding && lastDamaged && in.AtLaterField(start)) {
       in.p = in.LineEnd(start);
       continue;

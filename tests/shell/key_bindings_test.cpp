@@ -207,6 +207,21 @@ TEST_F(KeyConfigFile, DamagedTextNeverShiftsABindingToAnotherAction) {
       {"a note naming a field after the third line", -1,
        [&](Lines l) { l[2] += " ; PadNo 1 is the second pad"; return join(l, " \r\n"); }},
       {"a note before the sixth line", -1, [&](Lines l) { l[5] = "# dash " + l[5]; return join(l, " \r\n"); }},
+      {"a note line first", -1, [&](Lines l) { return "; keys\r\n" + join(l, " \r\n"); }},
+      {"a section head first", -1, [&](Lines l) { return "[keys]\r\n" + join(l, "\r\n"); }},
+      {"a byte-order mark alone on the first line", -1,
+       [&](Lines l) { return "\xEF\xBB\xBF\r\n" + join(l, "\r\n"); }},
+      {"a byte-order mark, then an indented note line", -1,
+       [&](Lines l) { return "\xEF\xBB\xBF  ; keys\n" + join(l, "\n"); }},
+      {"note lines in the middle with each mark", -1,
+       [&](Lines l) {
+         l.insert(l.begin() + 3, "# keys");
+         l.insert(l.begin() + 7, "\t; camera");
+         l.insert(l.begin() + 11, "[buttons]");
+         return join(l, " \r\n");
+       }},
+      {"a commented-out binding on a line of its own is still read", -1,
+       [&](Lines l) { l[4] = "; " + l[4]; return join(l, "\r\n"); }},
       {"CR line ends", -1, [&](Lines l) { return join(l, " \r"); }},
       {"all on one line", -1, [&](Lines l) { return join(l, "  "); }},
       {"tabs and = without blanks", -1,
