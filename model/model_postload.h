@@ -28,7 +28,8 @@ namespace Kit {
 // (a frame's vertex total, one of the base's area counts) would leave the 32-bit range:
 // only a damaged file's counts do that, and its load fails.
 constexpr int REBUILD_COUNT_OVERFLOW = -2;
-// Merges equal positions, mesh vertices and list vertices of every frame with meshes.
+// Merges equal positions, mesh vertices and list vertices of every frame with meshes: each
+// frame's positions, wherever its own meshes lie, and each own mesh's own lists.
 int OptimizeModelBasePositions(ModelBase& base);
 int OptimizeModelPositions(ObjectHandle base);
 int OptimizeFramePositions(BaseFrame& frame);

@@ -17,26 +17,6 @@
 
 namespace Kit {
 
-int OptimizeModelBasePositions(ModelBase& base) {
-  ReleaseBaseDeviceData(base);
-  int result = 0;
-  for (int i = 0; i < base.frameCount; ++i) {
-    if (base.frames[i].meshCount == 0) continue;
-    int frameResult = OptimizeFramePositions(base.frames[i]);
-    if (frameResult < 0) {
-      result = frameResult;
-      break;
-    }
-  }
-  if (base.handle >= 0) SetupModelBaseDeviceBuffers(base.handle, 1, 0);
-  return result;
-}
-
-int OptimizeModelPositions(ObjectHandle handle) {
-  ModelBase* b = FindModelBase(handle);
-  return b ? OptimizeModelBasePositions(*b) : -1;
-}
-
 namespace {
 
 // Adds a change to one of the counts the rebuild keeps; false, the count untouched, when the
@@ -57,6 +37,26 @@ bool ChangeListVertexCounts(ModelBase& base, const BaseTriangleList& list, int64
   return typed && AddToCount(base.vertexMapTotal, change) && AddToCount(base.listVertexTotal, change);
 }
 
+// Whether a mesh is the frame's own. A damaged file's mesh run may reach meshes of another
+// frame, whose vertices name that frame's positions and normals: the rebuilds leave those to
+// their own frame. Every index followed from an own mesh was checked at load against this
+// frame's positions and normals.
+bool OwnMesh(const BaseFrame& frame, const BaseMesh& mesh) { return mesh.frame == &frame; }
+
+// The model's meshes by the frame they belong to, wherever they lie: the merge renumbers the
+// positions of every mesh that names them, and a damaged file's run may leave one of a
+// frame's own meshes outside it.
+std::vector<std::vector<BaseMesh*>> MeshesByFrame(ModelBase& base) {
+  std::vector<std::vector<BaseMesh*>> byFrame(base.frameCount);
+  for (int m = 0; m < base.meshCount; ++m) {
+    BaseMesh& mesh = base.meshes[m];
+    if (!mesh.frame) continue;
+    const ptrdiff_t f = mesh.frame - base.frames;
+    if (f >= 0 && f < base.frameCount) byFrame[f].push_back(&mesh);
+  }
+  return byFrame;
+}
+
 // The bytes that decide whether two positions are the same: x, y, z and the weight list
 // up to its end marker.
 std::string PositionKey(const BaseFrame& f, int i) {
@@ -67,14 +67,14 @@ std::string PositionKey(const BaseFrame& f, int i) {
   return key;
 }
 
-}  // namespace
-
-int OptimizeFramePositions(BaseFrame& frame) {
+// Merges the frame's positions, then the vertices of each of its own meshes (`own`) and the
+// list vertices of each such mesh's own lists.
+int MergeFramePositions(BaseFrame& frame, const std::vector<BaseMesh*>& own) {
   ModelBase* base = frame.owner;
   std::vector<int32_t> remap;
   try {
     int most = frame.positionCount;
-    for (int m = 0; m < frame.meshCount; ++m) most = std::max(most, frame.meshes[m].vertexCount);
+    for (const BaseMesh* mesh : own) most = std::max(most, mesh->vertexCount);
     remap.reserve(most);
   } catch (const std::bad_alloc&) {
     LogLine("頂点情報最適化処理用のメモリの確保に失敗しました");
@@ -95,17 +95,19 @@ int OptimizeFramePositions(BaseFrame& frame) {
   }
   if (kept < frame.positionCount) {
     int removed = frame.positionCount - kept;
-    for (int m = 0; m < frame.meshCount; ++m) {
-      BaseMesh& mesh = frame.meshes[m];
-      for (int v = 0; v < mesh.vertexCount; ++v) mesh.Vertex(v)->positionIndex = remap[mesh.Vertex(v)->positionIndex];
+    for (BaseMesh* mesh : own) {
+      for (int v = 0; v < mesh->vertexCount; ++v) {
+        MeshVertex* vertex = mesh->Vertex(v);
+        vertex->positionIndex = remap[vertex->positionIndex];
+      }
     }
     frame.positionCount = kept;
     if (base && !AddToCount(base->positionBytes, -static_cast<int64_t>(removed) * frame.positionUnit))
       return REBUILD_COUNT_OVERFLOW;
   }
   // Mesh vertices equal byte for byte, then the list vertices that name the same one.
-  for (int m = 0; m < frame.meshCount; ++m) {
-    BaseMesh& mesh = frame.meshes[m];
+  for (BaseMesh* ownMesh : own) {
+    BaseMesh& mesh = *ownMesh;
     remap.assign(mesh.vertexCount, 0);
     std::unordered_map<std::string, int32_t> vertexOf;
     int keptVertices = 0;
@@ -136,6 +138,8 @@ int OptimizeFramePositions(BaseFrame& frame) {
     }
     for (int l = 0; l < mesh.triangleListCount; ++l) {
       BaseTriangleList& list = mesh.triangleLists[l];
+      // A damaged run of lists may reach lists of another mesh: their own mesh merges them.
+      if (list.mesh != &mesh) continue;
       ReleaseRenderListDevice(list.deviceData);
       for (int v = 0; v < list.vertexCount; ++v) list.vertexIndexMap[v] = remap[list.vertexIndexMap[v]];
       std::vector<int32_t> listRemap(list.vertexCount);
@@ -161,6 +165,50 @@ int OptimizeFramePositions(BaseFrame& frame) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int OptimizeFramePositions(BaseFrame& frame) {
+  BaseMesh* const meshes = frame.owner ? frame.owner->meshes : frame.meshes;
+  const int count = frame.owner ? frame.owner->meshCount : frame.meshCount;
+  std::vector<BaseMesh*> own;
+  try {
+    for (int m = 0; m < count; ++m) {
+      if (OwnMesh(frame, meshes[m])) own.push_back(&meshes[m]);
+    }
+  } catch (const std::bad_alloc&) {
+    LogLine("頂点情報最適化処理用のメモリの確保に失敗しました");
+    return -1;
+  }
+  return MergeFramePositions(frame, own);
+}
+
+int OptimizeModelBasePositions(ModelBase& base) {
+  std::vector<std::vector<BaseMesh*>> byFrame;
+  try {
+    byFrame = MeshesByFrame(base);
+  } catch (const std::bad_alloc&) {
+    LogLine("頂点情報最適化処理用のメモリの確保に失敗しました");
+    return -1;
+  }
+  ReleaseBaseDeviceData(base);
+  int result = 0;
+  for (int i = 0; i < base.frameCount; ++i) {
+    if (base.frames[i].meshCount == 0) continue;
+    int frameResult = MergeFramePositions(base.frames[i], byFrame[i]);
+    if (frameResult < 0) {
+      result = frameResult;
+      break;
+    }
+  }
+  if (base.handle >= 0) SetupModelBaseDeviceBuffers(base.handle, 1, 0);
+  return result;
+}
+
+int OptimizeModelPositions(ObjectHandle handle) {
+  ModelBase* b = FindModelBase(handle);
+  return b ? OptimizeModelBasePositions(*b) : -1;
 }
 
 int RecalcModelBaseNormals(ModelBase& base, float smoothingAngle) {
@@ -241,12 +289,6 @@ Vector3 PointAt(const BaseFrame& frame, uint32_t p) {
   const FramePosition* fp = frame.Position(p);
   return Vector3{fp->x, fp->y, fp->z};
 }
-
-// Whether a mesh of the frame's run is the frame's own. A damaged file's run may reach
-// meshes of another frame, whose vertices name that frame's positions and normals: the
-// recalculation leaves those to their own frame. Every index it follows from an own mesh
-// was checked at load against this frame's positions and normals.
-bool OwnMesh(const BaseFrame& frame, const BaseMesh& mesh) { return mesh.frame == &frame; }
 
 // Faces of all the frame's own meshes in mesh order, with their positions and normals;
 // false after logging when there is no memory for them.

@@ -1,6 +1,7 @@
 // Fuzz target: model files of every format the kit reads, through the whole chain a model
-// file goes through in the game (see model_chain.h), then once more with the load option
-// that recalculates normals (the game never sets it; the kit offers it).
+// file goes through in the game (see model_chain.h), then once more with each load option
+// that rebuilds geometry (the game sets neither; the kit offers both): the recalculation of
+// normals, the merge of equal positions, and the two together.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,9 +11,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> file(data, data + size);
-  model_fuzz::RunModelChain(file);
-  Kit::GlobalModelLoadOptions().recalcNormals = 1;
-  model_fuzz::RunModelChain(file);
-  Kit::GlobalModelLoadOptions().recalcNormals = 0;
+  Kit::ModelLoadOptions& options = Kit::GlobalModelLoadOptions();
+  const struct {
+    int recalcNormals, optimizePositions;
+  } kRuns[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (const auto& run : kRuns) {
+    options.recalcNormals = run.recalcNormals;
+    options.optimizePositions = run.optimizePositions;
+    model_fuzz::RunModelChain(file);
+  }
+  options.recalcNormals = 0;
+  options.optimizePositions = 0;
   return 0;
 }

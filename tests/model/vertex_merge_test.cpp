@@ -1,6 +1,7 @@
 // Merging equal positions and vertices after loading (load option).
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "model/model_postload.h"
 #include "tests/model/model_fixture.h"
@@ -256,63 +257,109 @@ void RootRunOntoLastMesh(std::vector<uint8_t>& image) {
   PatchU32(image, root + FRAME_FIRST_MESH, LastMeshRecord(image));
 }
 
-class ForeignRunTest : public ModelTest, public ::testing::WithParamInterface<ForeignRun> {};
+// Which rebuild a load option runs.
+enum class Rebuild { Merge, Recalc };
 
-TEST_P(ForeignRunTest, EachFrameRecalculatesItsOwnMeshesAndLists) {
+class ForeignRunTest : public ModelTest, public ::testing::WithParamInterface<std::tuple<ForeignRun, Rebuild>> {};
+
+// For the merge: every frame's positions made one, and every vertex's texture place the
+// same, so that each mesh merges down to one vertex and each list to one list vertex.
+void MakeEverythingMerge(Description& d) {
+  for (Frame& f : d.frames) {
+    for (auto& p : f.positions) p = f.positions[0];
+  }
+  for (Mesh& m : d.meshes) {
+    for (Vertex& v : m.vertices) v.uv = {0, 0};
+  }
+}
+
+TEST_P(ForeignRunTest, EachFrameRebuildsItsOwnMeshesAndLists) {
+  const auto& [run, rebuild] = GetParam();
   Description d = MakeTwoFrameQuads();
   d.textures.clear();
   d.materials[0].diffuseTextures.clear();
-  GetParam().shape(d);
+  run.shape(d);
+  if (rebuild == Rebuild::Merge) MakeEverythingMerge(d);
   std::vector<uint8_t> image = WriteModelImage(d);
-  GetParam().turn(image);
+  run.turn(image);
   const std::string path = Write("run.mv1", PackModelImage(image));
   Kit::ObjectHandle plain = Kit::LoadModelFile(path.c_str());
   ASSERT_GE(plain, 0) << "the reader takes the file: " << Log();
   Kit::ReleaseModel(plain);
 
-  Kit::GlobalModelLoadOptions().recalcNormals = 1;
+  if (rebuild == Rebuild::Merge) Kit::GlobalModelLoadOptions().optimizePositions = 1;
+  else Kit::GlobalModelLoadOptions().recalcNormals = 1;
   Kit::ObjectHandle h = Kit::LoadModelFile(path.c_str());
   ASSERT_GE(h, 0) << Log();
   const Kit::ModelBase& b = *BaseOf(h);
   ExpectConsistent(b);
-  // The child still has its last quad recalculated, flat: one normal for all four corners.
   const Kit::BaseFrame& child = b.frames[1];
-  EXPECT_EQ(child.autoNormals, 1);
-  const Kit::BaseMesh& quad = b.meshes[b.meshCount - 1];
-  for (int v = 0; v < quad.vertexCount; ++v)
-    EXPECT_NEAR(child.normals[quad.Vertex(v)->normalIndex].normal.z, 1.0f, 1e-6);
+  if (rebuild == Rebuild::Merge) {
+    // The child's positions, meshes and lists all merged down to one.
+    EXPECT_EQ(child.positionCount, 1);
+    for (int i = 0; i < b.meshCount; ++i) {
+      if (b.meshes[i].frame == &child) EXPECT_EQ(b.meshes[i].vertexCount, 1) << "mesh " << i;
+    }
+    for (int i = 0; i < b.triangleListCount; ++i) {
+      if (b.triangleLists[i].mesh->frame == &child) EXPECT_EQ(b.triangleLists[i].vertexCount, 1) << "list " << i;
+    }
+  } else {
+    // The child still has its last quad recalculated, flat: one normal for all four corners.
+    EXPECT_EQ(child.autoNormals, 1);
+    const Kit::BaseMesh& quad = b.meshes[b.meshCount - 1];
+    for (int v = 0; v < quad.vertexCount; ++v)
+      EXPECT_NEAR(child.normals[quad.Vertex(v)->normalIndex].normal.z, 1.0f, 1e-6);
+  }
   EXPECT_GE(Kit::DuplicateModel(h), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ForeignRunTest,
-    ::testing::Values(
-        // The root numbers the quad's corners 0 to 3 where the child stores one normal.
-        ForeignRun{"childWithFewerNormals", [](Description&) {}, RootRunOntoLastMesh},
-        // The quad stands on positions 4 to 7 of the child; the root has four.
-        ForeignRun{"childWithMorePositions",
-                   [](Description& d) {
-                     Frame& child = d.frames[1];
-                     for (int i = 0; i < 4; ++i) child.positions.push_back(child.positions[i]);
-                     for (Vertex& v : d.meshes[1].vertices) v.position += 4;
-                   },
-                   RootRunOntoLastMesh},
-        ForeignRun{"rootWithoutPositions",
-                   [](Description& d) {
-                     d.frames[0].positions.clear();
-                     d.frames[0].normals.clear();
-                     d.meshes.erase(d.meshes.begin());
-                   },
-                   RootRunOntoLastMesh},
-        // Both quads the child's; the last one's list run reaches back over the first one's
-        // list, which it has no faces for.
-        ForeignRun{"listRunOverAnotherMeshsList", [](Description& d) { d.meshes[0].frame = 1; },
-                   [](std::vector<uint8_t>& image) {
-                     const uint32_t last = LastMeshRecord(image);
-                     PatchU32(image, last + MESH_LIST_COUNT, 2);
-                     PatchU32(image, last + MESH_FIRST_LIST, ReadU32(image, HEADER_FIRST_LIST));
-                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            // The root numbers the quad's corners 0 to 3 where the child stores one normal.
+            ForeignRun{"childWithFewerNormals", [](Description&) {}, RootRunOntoLastMesh},
+            // The quad stands on positions 4 to 7 of the child; the root has four.
+            ForeignRun{"childWithMorePositions",
+                       [](Description& d) {
+                         Frame& child = d.frames[1];
+                         for (int i = 0; i < 4; ++i) child.positions.push_back(child.positions[i]);
+                         for (Vertex& v : d.meshes[1].vertices) v.position += 4;
+                       },
+                       RootRunOntoLastMesh},
+            ForeignRun{"rootWithoutPositions",
+                       [](Description& d) {
+                         d.frames[0].positions.clear();
+                         d.frames[0].normals.clear();
+                         d.meshes.erase(d.meshes.begin());
+                       },
+                       RootRunOntoLastMesh},
+            // Both quads the child's; the last one's list run reaches back over the first
+            // one's list, which it has no faces for.
+            ForeignRun{"listRunOverAnotherMeshsList", [](Description& d) { d.meshes[0].frame = 1; },
+                       [](std::vector<uint8_t>& image) {
+                         const uint32_t last = LastMeshRecord(image);
+                         PatchU32(image, last + MESH_LIST_COUNT, 2);
+                         PatchU32(image, last + MESH_FIRST_LIST, ReadU32(image, HEADER_FIRST_LIST));
+                       }},
+            // Both quads the child's, the last one's corners stored twice (eight vertices);
+            // the first one's list run reaches on over the last one's list.
+            ForeignRun{"listRunOverALargerMeshsList",
+                       [](Description& d) {
+                         d.meshes[0].frame = 1;
+                         Mesh& last = d.meshes[1];
+                         for (int i = 0; i < 4; ++i) last.vertices.push_back(last.vertices[i]);
+                         last.lists[0].map = {0, 1, 2, 3, 4, 5, 6, 7};
+                         last.lists[0].indices = {0, 1, 2, 4, 6, 7};
+                       },
+                       [](std::vector<uint8_t>& image) {
+                         PatchU32(image, ReadU32(image, HEADER_FIRST_MESH) + MESH_LIST_COUNT, 2);
+                       }}),
+        ::testing::Values(Rebuild::Merge, Rebuild::Recalc)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == Rebuild::Merge ? "_merge" : "_recalc");
+    });
 
 // Counts read from the file as they stand, which the merge or the recalculation would carry
 // out of the 32-bit range: a damaged file, whose load fails with a log line. Without the
