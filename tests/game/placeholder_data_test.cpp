@@ -14,6 +14,7 @@
 #include "model/model.h"
 #include "model/model_settings.h"
 #include "platform/drawing.h"
+#include "platform/image_codec.h"
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
 #include "platform/services.h"
@@ -122,6 +123,23 @@ TEST_F(PlaceholderDataSet, EveryPictureDecodesAtItsListedSize) {
     ++pictures;
   }
   EXPECT_GT(pictures, 200);
+}
+
+// The backing laid under the talk window's text and the combo display is black, as its name
+// says: no ground colour and no lettering shows through behind the text.
+TEST_F(PlaceholderDataSet, TheTalkWindowsBackingIsPlainBlack) {
+  const Kit::ObjectHandle image = Kit::LoadImageFile("Vyk/img/system/black.png");
+  ASSERT_NE(image, -1);
+  Kit::RgbaImage picture;
+  ASSERT_TRUE(Kit::ReadImagePixels(image, picture));
+  Kit::ReleaseHandle(image);
+  ASSERT_GT(picture.pixels.size(), 0u);
+  int notBlack = 0;
+  for (size_t i = 0; i + 3 < picture.pixels.size(); i += 4) {
+    const uint8_t* p = &picture.pixels[i];
+    notBlack += p[0] != 0 || p[1] != 0 || p[2] != 0 || p[3] != 255;
+  }
+  EXPECT_EQ(notBlack, 0) << "of " << picture.pixels.size() / 4 << " pixels";
 }
 
 TEST_F(PlaceholderDataSet, EverySoundLoadsAndMusicLoopsWhereTheGameLoopsIt) {

@@ -27,6 +27,10 @@ class Builder {
   }
   void Overlay(const std::string& path, int w, int h) { Picture(path, w, h, true, true); }
   void Backdrop(const std::string& path, int w, int h) { Picture(path, w, h, false, true); }
+  void Black(const std::string& path, int w, int h) {
+    Picture(path, w, h);
+    list.back().plainBlack = true;
+  }
   void Effect(const std::string& path) {
     Asset a;
     a.path = path;
@@ -84,7 +88,8 @@ void CommonBootSet(Builder& b) {
   b.Picture("Vyk/img/rankbar.png", 512, 64);
   for (const char* r : {"S", "A", "B", "C", "D"}) b.Picture(std::string("Vyk/img/rank_") + r + ".png", 128, 128);
   for (int i = 0; i < 10; ++i) b.Picture(Num("Vyk/img/num%d.png", i), 32, 48);
-  b.Picture("Vyk/img/system/black.png", 64, 64);
+  // The talk window's and the combo display's backing: black, as its name says.
+  b.Black("Vyk/img/system/black.png", 64, 64);
   b.Picture("Vyk/img/HITS.png", 128, 48);
   for (int i = 0; i < 10; ++i) b.Picture(Num("Vyk/img/p_num_%d.png", i), 24, 32);
   b.Picture("Vyk/img/system/logo.png", 400, 144);

@@ -36,6 +36,9 @@ struct Asset {
   // The name small in a corner rather than large across the middle: the pictures over the
   // play, and the skies that fill the view behind it.
   bool nameInCorner = false;
+  // A plain black card, with no frame and no name: the backing that the talk window and the
+  // combo display lay under their text.
+  bool plainBlack = false;
   int loopStartMs = -1;       // music: where the loop restarts, -1 none
   ModelShape shape = ModelShape::Solid;
 };

@@ -140,6 +140,7 @@ class Lettering {
 };
 
 Kit::RgbaImage MakePictureCard(const Asset& asset) {
+  if (asset.plainBlack) return TestImages::Solid(asset.width, asset.height, 0, 0, 0, 255);
   const uint32_t h = Hash(asset.path);
   // A muted colour of its own per file, a lighter frame, and the name; the heroine's and
   // the bosses' model pictures in bright colours of their own (pink, orange), so that she
@@ -325,7 +326,7 @@ std::vector<uint8_t> MakeAssetBytes(const Asset& asset, std::string& whyNot) {
 
 std::string GeneratorStamp() {
   // Raise the number whenever the files made here change.
-  return "v4";
+  return "v5";
 }
 
 std::string DataSetStamp() {
