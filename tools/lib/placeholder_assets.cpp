@@ -15,7 +15,8 @@ class Builder {
  public:
   std::vector<Asset> list;
 
-  void Picture(const std::string& path, int w, int h, bool clearGround = false, bool nameInCorner = false) {
+  void Picture(const std::string& path, int w, int h, bool clearGround = false, bool nameInCorner = false,
+               bool plainBlack = false) {
     Asset a;
     a.path = path;
     a.kind = AssetKind::Picture;
@@ -23,14 +24,12 @@ class Builder {
     a.height = h;
     a.clearGround = clearGround;
     a.nameInCorner = nameInCorner;
+    a.plainBlack = plainBlack;
     Add(a);
   }
   void Overlay(const std::string& path, int w, int h) { Picture(path, w, h, true, true); }
   void Backdrop(const std::string& path, int w, int h) { Picture(path, w, h, false, true); }
-  void Black(const std::string& path, int w, int h) {
-    Picture(path, w, h);
-    list.back().plainBlack = true;
-  }
+  void Black(const std::string& path, int w, int h) { Picture(path, w, h, false, false, true); }
   void Effect(const std::string& path) {
     Asset a;
     a.path = path;
